@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Installs the Debian packages the build and the tests need, only when some are missing.
+# Sourced by run.sh and test.sh; idempotent and non-interactive.
+
+MORVAX_PACKAGES=(
+  build-essential cmake pkg-config
+  libgtest-dev libgmock-dev
+  clang libclang-rt-14-dev
+  libsqlcipher-dev
+)
+
+morvax_install_deps() {
+  local missing=()
+  local p
+  for p in "${MORVAX_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Instalando paquetes: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Installs what is missing, builds everything and runs every test through CTest.
+# With CI=true the core tests also run under AddressSanitizer + UBSan, and warnings are errors.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/deps.sh
+morvax_install_deps
+
+jobs=$(nproc)
+werror=OFF
+if [ "${CI:-}" = "true" ]; then werror=ON; fi
+
+if [ "${CI:-}" = "true" ]; then
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMORVAX_SANITIZE=ON -DMORVAX_CORE_ONLY=ON \
+        -DMORVAX_WERROR=ON >/dev/null
+  cmake --build build-asan -j"$jobs"
+  ctest --test-dir build-asan -L core -j"$jobs" --output-on-failure
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVAX_WERROR="$werror" >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build -j"$jobs" --output-on-failure
