@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// The import engine for one Sendmail log file: the field extractors that cut a normalised line
+// into values, and the assembly of whole messages in a table of pending messages keyed by
+// queue id. Extractors are stateless; most of them shorten `rest`, so their order is part of
+// the format. No extractor fails: a missing key gives an empty value, 0 or TAG_NONE.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "import/MessageRecord.h"
+#include "platform/DateTime.h"
+
+namespace morvax {
+
+enum LineTag { TAG_FROM = 0, TAG_TO = 1, TAG_SENT = 2, TAG_PROG = 3, TAG_NONE = 4 };
+
+// The current local date-time; injectable so that tests can fix "now" for the year rule.
+using LocalClock = std::function<DateTime()>;
+// The machine's clock. It reads the time afresh on every call but converts it to local civil
+// time only when the second changes, so calling it once per log line costs next to nothing.
+[[nodiscard]] LocalClock SystemClock();
+
+struct LogCheck {
+    long long lines = 0;    // every line of the file
+    bool accepted = false;  // some line contains "sendmail" (case-sensitive, as read)
+};
+
+class LogReader;
+
+class CSendmailImporter {
+public:
+    explicit CSendmailImporter(LocalClock clock = SystemClock());
+
+    // --- Field extractors (one normalised line at a time) ---
+    // Reads the whole file from its current position: line count and acceptance.
+    [[nodiscard]] static LogCheck CheckLogFile(LogReader& file);
+    // Month, day and time from the first 15 characters, the year from `now` (the previous one
+    // when the result would lie after `now`). `rest` loses its first 15 characters.
+    [[nodiscard]] static DateTime ParseLogDate(std::string_view& rest, const DateTime& now);
+    [[nodiscard]] static std::string_view ParseQueueId(std::string_view& rest);
+    [[nodiscard]] static LineTag ParseLineTag(std::string_view& rest);
+    // Reads `rest` without shortening it; "ERROR" when the value cannot be cut.
+    [[nodiscard]] static std::string_view ParseSenderValue(std::string_view rest);
+    [[nodiscard]] static std::string_view ParseSize(std::string_view& rest);
+    [[nodiscard]] static int ParseRecipientCount(std::string_view& rest);
+    [[nodiscard]] static std::string_view ParseMessageId(std::string_view& rest);
+    [[nodiscard]] static LineTag ParseStatus(std::string_view& rest);
+    [[nodiscard]] static LineTag ParseMailer(std::string_view& rest);
+    // Empty when absent or not a time of day.
+    [[nodiscard]] static std::string_view ParseTransmissionDelay(std::string_view& rest);
+    [[nodiscard]] static std::string_view ParseControllingAddress(std::string_view& rest);
+    // At most `limit` recipient texts of the "to=" value (always at least one, maybe empty).
+    [[nodiscard]] static std::vector<std::string_view> SplitRecipientList(std::string_view rest,
+                                                                          int limit);
+    // Splits an address text into full text, user, host and domain.
+    [[nodiscard]] static MailAddress ParseAddress(std::string_view address);
+
+    // --- Message assembly ---
+    // Takes one normalised line and updates the pending table. Returns the queue id of the
+    // message this line completed (it stays pending until taken), or the empty text.
+    std::string ProcessLine(std::string_view line);
+
+    // Pending-table access for the import run. Find returns nullptr when q is not pending.
+    [[nodiscard]] const MessageRecord* FindPending(std::string_view queueId) const;
+    // Removes q and hands its record over; nullopt when q is not pending.
+    [[nodiscard]] std::optional<MessageRecord> TakePending(std::string_view queueId);
+    void RemovePending(std::string_view queueId);
+    [[nodiscard]] std::size_t PendingCount() const { return pending_.size(); }
+
+private:
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    using PendingTable =
+        std::unordered_map<std::string, MessageRecord, KeyHash, std::equal_to<>>;
+
+    void ProcessSenderLine(std::string_view rest, std::string_view queueId, const DateTime& date);
+    bool ProcessDeliveryLine(std::string_view rest, std::string_view queueId);
+
+    LocalClock clock_;
+    PendingTable pending_;
+};
+
+}  // namespace morvax

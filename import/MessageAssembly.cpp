@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+// Rebuilds whole messages from the lines that share a queue id: a sender line opens a pending
+// record, delivery lines with status "sent" add distinct recipients, and the message is
+// complete when as many recipients are in as "nrcpts=" announced.
+#include <algorithm>
+
+#include "import/CSendmailImporter.h"
+#include "import/TextOps.h"
+#include "resources/Placeholders.h"
+
+namespace morvax {
+
+using text::Find;
+using text::FindLast;
+using text::Left;
+using text::Mid;
+using text::Pos;
+
+CSendmailImporter::CSendmailImporter(LocalClock clock) : clock_(std::move(clock)) {}
+
+std::string CSendmailImporter::ProcessLine(std::string_view line) {
+    if (line.find("sendmail") == std::string_view::npos) {
+        return {};
+    }
+    std::string_view rest = line;
+    const DateTime date = ParseLogDate(rest, clock_());
+    const std::string_view queueId = ParseQueueId(rest);
+    if (queueId.empty()) {
+        return {};
+    }
+    switch (ParseLineTag(rest)) {
+        case TAG_FROM:
+            ProcessSenderLine(rest, queueId, date);
+            return {};
+        case TAG_TO:
+            return ProcessDeliveryLine(rest, queueId) ? std::string(queueId) : std::string();
+        default:
+            return {};
+    }
+}
+
+void CSendmailImporter::ProcessSenderLine(std::string_view rest, std::string_view queueId,
+                                          const DateTime& date) {
+    MessageRecord r;
+    r.date = date;
+    r.sender = ParseAddress(ParseSenderValue(rest));
+    r.size = ParseSize(rest);
+    const int count = ParseRecipientCount(rest);
+    // A count of 0 is a rejected session. Sendmail never logs a negative one; such a line is
+    // ignored the same way. Either leaves a record already pending under the id untouched.
+    if (count <= 0) {
+        return;
+    }
+    r.recipientCount = count;
+    r.queueId = queueId;
+    r.checksum.reserve(queueId.size() + 48);
+    r.checksum.append(queueId).append(ParseMessageId(rest));
+    // The record holds only delivered recipients, so an absurd count costs no memory.
+    r.recipients.reserve(static_cast<std::size_t>(std::min(count, 8)));
+    r.delays.reserve(static_cast<std::size_t>(std::min(count, 8)));
+
+    auto it = pending_.find(queueId);
+    if (it != pending_.end()) {
+        it->second = std::move(r);
+    } else {
+        pending_.emplace(std::string(queueId), std::move(r));
+    }
+}
+
+// Returns true when the line completed the message.
+bool CSendmailImporter::ProcessDeliveryLine(std::string_view rest, std::string_view queueId) {
+    if (ParseStatus(rest) != TAG_SENT) {
+        return false;
+    }
+    auto it = pending_.find(queueId);
+    if (it == pending_.end()) {
+        return false;
+    }
+    MessageRecord& r = it->second;
+
+    // The record is changed in place; every path that stores nothing returns before the
+    // first change, so the record stays exactly as it was.
+    if (ParseMailer(rest) == TAG_PROG) {
+        // A program delivery names a program in "to="; the recipient is the controlling user.
+        const std::string_view delay = ParseTransmissionDelay(rest);
+        if (delay.empty()) {
+            return false;
+        }
+        r.recipients.push_back(ParseAddress(ParseControllingAddress(rest)));
+        r.delays.emplace_back(delay);
+    } else {
+        const std::vector<std::string_view> items = SplitRecipientList(rest, r.recipientCount);
+        const std::string_view delay = ParseTransmissionDelay(rest);
+        if (delay.empty()) {
+            return false;
+        }
+        for (std::string_view item : items) {
+            MailAddress a = ParseAddress(item);
+            const auto found = std::find_if(r.recipients.begin(), r.recipients.end(),
+                                            [&](const MailAddress& x) { return x.full == a.full; });
+            if (found == r.recipients.end()) {
+                r.recipients.push_back(std::move(a));
+                r.delays.emplace_back(delay);
+            } else {
+                r.delays[static_cast<std::size_t>(found - r.recipients.begin())] = delay;
+            }
+        }
+    }
+    return r.deliveredCount() >= r.recipientCount;
+}
+
+MailAddress CSendmailImporter::ParseAddress(std::string_view address) {
+    std::string_view a = address;
+    const bool bracketed = Left(a, 1) == "<" && text::Right(a, 1) == ">";
+    if (bracketed) {
+        a = Mid(a, 1, text::Length(a) - 2);
+    }
+
+    MailAddress out;
+    const Pos b = FindLast(a, '!');
+    const Pos c = FindLast(a, ':');
+    if (b < 0) {
+        out.full = Mid(a, c + 1);  // a route prefix ending in ":" is dropped
+    } else if (b < c) {
+        out.full = Mid(a, b + 1);
+    } else {
+        // Bang path: "hosta!hostb!user" is user@hostb, "hosta!user@dom" is user@hosta.
+        const Pos at = FindLast(a, '@');
+        const std::string_view user = at >= 0 ? Mid(a, b + 1, at - b - 1) : Mid(a, b + 1);
+        const std::string_view path = Left(a, b);
+        const Pos b2 = FindLast(path, '!');
+        const std::string_view host = b2 >= 0 ? Mid(path, b2 + 1) : path;
+        out.full.reserve(user.size() + 1 + host.size());
+        out.full.append(user).append("@").append(host);
+    }
+    if (bracketed && out.full.find('@') == std::string::npos) {
+        out.full.append(ExternalDomainPlaceholder);
+    }
+
+    const std::string_view full = out.full;
+    if (const Pos p = Find(full, "@"); !full.empty() && p >= 0) {
+        out.user = Left(full, p);
+        out.host = Mid(full, p + 1);
+    } else if (const Pos q = Find(full, "!"); !full.empty() && q >= 0) {
+        out.user = Mid(full, q + 1);
+        out.host = Left(full, q);
+    } else {
+        out.user = full;
+    }
+    if (const Pos d = FindLast(out.host, '.'); !out.host.empty() && d >= 0) {
+        out.domain = Mid(out.host, d + 1);
+    }
+    return out;
+}
+
+const MessageRecord* CSendmailImporter::FindPending(std::string_view queueId) const {
+    const auto it = pending_.find(queueId);
+    return it == pending_.end() ? nullptr : &it->second;
+}
+
+std::optional<MessageRecord> CSendmailImporter::TakePending(std::string_view queueId) {
+    const auto it = pending_.find(queueId);
+    if (it == pending_.end()) {
+        return std::nullopt;
+    }
+    std::optional<MessageRecord> r(std::move(it->second));
+    pending_.erase(it);
+    return r;
+}
+
+void CSendmailImporter::RemovePending(std::string_view queueId) {
+    const auto it = pending_.find(queueId);
+    if (it != pending_.end()) {
+        pending_.erase(it);
+    }
+}
+
+}  // namespace morvax
