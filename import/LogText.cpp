@@ -4,6 +4,7 @@
 #include "import/LogText.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace morvax {
 namespace {
@@ -26,15 +27,6 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
-}
-
-bool IsAscii(std::string_view s) {
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
 }
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
@@ -104,12 +96,39 @@ void DecodeLogBytes(std::string_view bytes, std::string& out) {
     }
 }
 
-void NormalizeLogLine(std::string_view bytes, std::string& out) {
-    if (IsAscii(bytes)) {
-        out.resize(bytes.size());
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            out[i] = LowerAscii(bytes[i]);
+// Lower-cases ASCII eight bytes at a time. False (with `out` undefined) as soon as a byte
+// outside ASCII shows up, so that the caller takes the decoding path.
+static bool LowerAsciiFast(std::string_view bytes, std::string& out) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    out.resize(bytes.size());
+    const char* in = bytes.data();
+    char* dst = out.data();
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, in + i, 8);
+        if ((x & kHigh) != 0) {
+            return false;
         }
+        // High bit of each byte: set where the byte is >= 'A', and where it is > 'Z'.
+        const std::uint64_t geA = x + kOnes * (0x80 - 'A');
+        const std::uint64_t gtZ = x + kOnes * (0x7F - 'Z');
+        const std::uint64_t upper = geA & ~gtZ & kHigh;
+        x |= upper >> 2;  // 0x80 >> 2 is the 0x20 between capitals and small letters
+        std::memcpy(dst + i, &x, 8);
+    }
+    for (; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(in[i]) >= 0x80) {
+            return false;
+        }
+        dst[i] = LowerAscii(in[i]);
+    }
+    return true;
+}
+
+void NormalizeLogLine(std::string_view bytes, std::string& out) {
+    if (LowerAsciiFast(bytes, out)) {
         return;
     }
     DecodeLogBytes(bytes, out);
