@@ -1,0 +1,423 @@
+// SPDX-License-Identifier: MIT
+// What the generated log must be for imports and benchmarks to mean something: reproducible,
+// in the classic syslog layout, in time order, and holding every kind of Sendmail line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/genlog/LogGenerator.h"
+
+namespace morvax::genlog {
+namespace {
+
+// A generated log kept whole, with views of its lines (terminators dropped).
+struct Log {
+    std::string text;
+    std::vector<std::string_view> lines;
+};
+
+Log Generate(std::uint64_t seed, std::size_t count) {
+    Log log;
+    LogGenerator generator(seed);
+    for (std::size_t i = 0; i < count; ++i) {
+        generator.AppendLine(log.text);
+    }
+    std::string_view rest = log.text;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        log.lines.push_back(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    return log;
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// Queue id of a Sendmail line ("... sendmail[pid]: qid: ..."), empty when there is none.
+std::string_view QueueId(std::string_view line) {
+    const std::size_t tag = line.find("]: ");
+    if (tag == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view rest = line.substr(tag + 3);
+    const std::size_t colon = rest.find(": ");
+    return colon == std::string_view::npos ? std::string_view{} : rest.substr(0, colon);
+}
+
+// The value of "key=" up to the next ", " (or the end of the line).
+std::string_view Field(std::string_view line, std::string_view key) {
+    const std::size_t at = line.find(key);
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view rest = line.substr(at + key.size());
+    return rest.substr(0, rest.find(", "));
+}
+
+int Number(std::string_view digits) {
+    return std::stoi(std::string(digits));
+}
+
+const std::vector<std::string_view> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Seconds into the year of a line's time stamp (month, day, time), or -1 if it is malformed.
+long StampSeconds(std::string_view line) {
+    static const std::regex layout(R"(^([A-Z][a-z]{2}) ( [1-9]|[12][0-9]|3[01]) )"
+                                   R"(([01][0-9]|2[0-3]):([0-5][0-9]):([0-5][0-9]) )");
+    std::match_results<std::string_view::const_iterator> m;
+    if (!std::regex_search(line.begin(), line.end(), m, layout)) {
+        return -1;
+    }
+    const auto month = std::find(kMonths.begin(), kMonths.end(), m[1].str());
+    if (month == kMonths.end()) {
+        return -1;
+    }
+    const long day = std::stol(m[2].str());
+    return (((month - kMonths.begin()) * 31 + day) * 24 + std::stol(m[3].str())) * 3600 +
+           std::stol(m[4].str()) * 60 + std::stol(m[5].str());
+}
+
+TEST(LogGenerator, SameSeedGivesSameBytesAndOtherSeedsDiffer) {
+    const Log first = Generate(2025, 5000);
+    EXPECT_EQ(Generate(2025, 5000).text, first.text);
+    for (const std::uint64_t other : {2026ULL, 0ULL, 18'446'744'073'709'551'615ULL}) {
+        EXPECT_NE(Generate(other, 5000).text, first.text) << other;
+    }
+}
+
+TEST(LogGenerator, ShortLogIsPrefixOfLongerOne) {
+    // Benchmarks compare runs of different sizes; the smaller log must be the start of the
+    // larger, not another log.
+    const Log shorter = Generate(77, 1000);
+    const Log longer = Generate(77, 4000);
+    ASSERT_EQ(shorter.lines.size(), 1000u);
+    EXPECT_EQ(longer.text.substr(0, shorter.text.size()), shorter.text);
+}
+
+TEST(LogLayout, EveryLineHasTheSyslogPrefixAndEndsWithLineFeed) {
+    const Log log = Generate(5, 20'000);
+    ASSERT_EQ(log.lines.size(), 20'000u);
+    EXPECT_EQ(log.text.back(), '\n');
+    EXPECT_EQ(std::count(log.text.begin(), log.text.end(), '\n'), 20'000);
+    static const std::regex prefix(R"(^[A-Z][a-z]{2} [ 1-3][0-9] \d\d:\d\d:\d\d correo \S)");
+    for (const std::string_view line : log.lines) {
+        ASSERT_GE(StampSeconds(line), 0) << line;
+        ASSERT_TRUE(std::regex_search(line.begin(), line.end(), prefix)) << line;
+        ASSERT_EQ(line.find('\r'), std::string_view::npos) << line;
+    }
+}
+
+TEST(LogLayout, SendmailAppearsOnlyInLinesWithTheSendmailTag) {
+    // The importer accepts a file by the word "sendmail" and skips lines without it: another
+    // daemon's line must never carry it, in any case.
+    const Log log = Generate(9, 20'000);
+    static const std::regex tagged(R"(^.{15} correo sendmail\[[0-9]+\]: \S)");
+    int tags = 0;
+    for (const std::string_view line : log.lines) {
+        std::string lower(line);
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const bool isSendmail = std::regex_search(line.begin(), line.end(), tagged);
+        tags += isSendmail ? 1 : 0;
+        if (!isSendmail) {
+            ASSERT_FALSE(Contains(lower, "sendmail")) << line;
+        } else {
+            ASSERT_EQ(lower.find("sendmail"), 23u) << line;
+        }
+    }
+    EXPECT_GT(tags, 15'000);
+    EXPECT_LT(tags, 19'900);
+}
+
+TEST(LogLayout, TimeNeverGoesBackAndRunsOverDaysIn2025) {
+    for (const std::uint64_t seed : {1ULL, 2ULL, 3ULL}) {
+        LogGenerator generator(seed);
+        std::string text;
+        long previous = -1;
+        int midnights = 0;
+        int busiestSecond = 0;
+        int sameSecond = 0;
+        const CivilTime start = generator.LastTime();
+        EXPECT_EQ(start.year, 2025) << seed;
+        EXPECT_LE(start.month, 10) << seed;
+        for (int i = 0; i < 250'000; ++i) {
+            text.clear();
+            generator.AppendLine(text);
+            const long now = StampSeconds(text);
+            ASSERT_GE(now, previous) << "seed " << seed << ", line " << i << ": " << text;
+            if (previous >= 0 && now / 86'400 != previous / 86'400) {
+                ++midnights;
+            }
+            sameSecond = now == previous ? sameSecond + 1 : 1;
+            busiestSecond = std::max(busiestSecond, sameSecond);
+            previous = now;
+        }
+        const CivilTime end = generator.LastTime();
+        EXPECT_EQ(end.year, 2025) << seed;
+        EXPECT_GE(midnights, 1) << seed;
+        EXPECT_LT(busiestSecond, 40) << seed;  // a few lines per second, bursts at queue runs
+    }
+}
+
+TEST(QueueIds, LookLikeSendmailsAndEncodeTheReceiptTime) {
+    const Log log = Generate(31, 20'000);
+    static const std::regex shape("^[0-9A-Za-z]{14}$");
+    const std::string_view base60 = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx";
+    std::set<std::string_view> senders;
+    int checked = 0;
+    for (const std::string_view line : log.lines) {
+        const bool from = Contains(line, ": from=");
+        if (!from && !Contains(line, ": to=")) {
+            continue;
+        }
+        const std::string_view id = QueueId(line);
+        ASSERT_TRUE(std::regex_match(id.begin(), id.end(), shape)) << line;
+        if (!from || Field(line, "nrcpts=") == "0") {
+            continue;
+        }
+        EXPECT_TRUE(senders.insert(id).second) << "queue id used twice: " << line;
+        // Month, day, hour, minute and second of the id are those of the sender line.
+        const long stamp = StampSeconds(line);
+        const long month = static_cast<long>(base60.find(id[1]));
+        const long day = static_cast<long>(base60.find(id[2]));
+        const long seconds =
+            ((month * 31 + day) * 24 + static_cast<long>(base60.find(id[3]))) * 3600 +
+            static_cast<long>(base60.find(id[4])) * 60 + static_cast<long>(base60.find(id[5]));
+        ASSERT_EQ(seconds, stamp) << line;
+        EXPECT_EQ(id[0], '5') << line;  // 2025: (2025 - 1900) mod 60
+        // ... and it ends with the receiving process id in six digits.
+        std::string pid(Field(line, "sendmail["));
+        pid = pid.substr(0, pid.find(']'));
+        EXPECT_EQ(id.substr(8), std::string(6 - std::min<std::size_t>(6, pid.size()), '0') + pid)
+            << line;
+        ++checked;
+    }
+    EXPECT_GT(checked, 3000);
+}
+
+TEST(Deliveries, DelaysAreSendmailTimesAndTransferFitsInTheTotal) {
+    // The importer keeps xdelay as a time of day and drops a delivery whose xdelay it cannot
+    // read; delay may carry a day part, xdelay never does.
+    const Log log = Generate(12, 20'000);
+    static const std::regex delay(R"(^(?:(\d+)\+)?(\d\d):([0-5]\d):([0-5]\d)$)");
+    static const std::regex xdelay(R"(^([01]\d|2[0-3]):([0-5]\d):([0-5]\d)$)");
+    int deliveries = 0;
+    for (const std::string_view line : log.lines) {
+        if (!Contains(line, ": to=")) {
+            continue;
+        }
+        const std::string d(Field(line, ", delay="));
+        const std::string x(Field(line, ", xdelay="));
+        std::smatch dm;
+        std::smatch xm;
+        ASSERT_TRUE(std::regex_match(d, dm, delay)) << line;
+        ASSERT_TRUE(std::regex_match(x, xm, xdelay)) << line;
+        const long total = (dm[1].matched ? std::stol(dm[1]) * 86'400 : 0) +
+                           std::stol(dm[2]) * 3600 + std::stol(dm[3]) * 60 + std::stol(dm[4]);
+        const long transfer = std::stol(xm[1]) * 3600 + std::stol(xm[2]) * 60 + std::stol(xm[3]);
+        ASSERT_LE(transfer, total) << line;
+        ++deliveries;
+    }
+    EXPECT_GT(deliveries, 5000);
+}
+
+// How often each kind of line shows up in 20,000 lines: all of them must, in a plausible share.
+TEST(TrafficMix, TwentyThousandLinesHoldEveryKindOfLine) {
+    const Log log = Generate(20'000, 20'000);
+    struct Kind {
+        const char* name;
+        const char* pattern;
+        int least;
+    };
+    const Kind kinds[] = {
+        {"bracketed sender", R"(: from=<[^>]+@[^>]+>, size=\d+, class=0, nrcpts=[1-9])", 2000},
+        {"bare sender", R"(: from=[a-z][-a-z]*, size=)", 20},
+        {"bounce sender", R"(: from=<>, size=)", 20},
+        {"capitals in an address", R"(: (from|to)=<[^>]*[A-Z][^>]*>)", 20},
+        {"sender without msgid", R"(: from=<[^>]+>, size=\d+, class=0, nrcpts=[1-9]\d*, proto=)",
+         20},
+        {"rejected envelope",
+         R"(: from=<[^>]*>, size=0, class=0, nrcpts=0, proto=E?SMTP, )"
+         R"(daemon=MTA, relay=)",
+         50},
+        {"check_rcpt reject", R"(: ruleset=check_rcpt, arg1=<[^>]+>, relay=.*, reject=550 )", 50},
+        {"recipient list", R"(: to=<[^>]+>,<[^>]+>, )", 50},
+        {"bare recipient list", R"(: to=[a-z][^<>" ]*,[a-z][^<>" ]*, delay=)", 5},
+        {"bare local recipient", R"(: to=[a-z][-a-z.]*, ctladdr=<)", 100},
+        {"sent remotely",
+         R"(mailer=esmtp, pri=\d+, relay=\S+\. \[[\d.]+\], dsn=2\.0\.0, )"
+         R"(stat=Sent \()",
+         1000},
+        {"deferred", R"(, dsn=4\.\d\.\d, stat=Deferred: )", 30},
+        {"user unknown", R"(, dsn=5\.1\.1, stat=User unknown$)", 5},
+        {"local mailbox",
+         R"(, ctladdr=<[^>]+> \(\d+/\d+\), delay=[^,]+, xdelay=[^,]+, )"
+         R"(mailer=local, pri=\d+, (relay=local, )?dsn=2\.0\.0, stat=Sent$)",
+         1000},
+        {"program, mailer last",
+         R"(: to="\|[^"]+", ctladdr=\S+ \(\d+/\d+\), delay=[^,]+, )"
+         R"(xdelay=[^,]+, mailer=prog, stat=Sent$)",
+         50},
+        {"program, fields between", R"(, mailer=prog, pri=\d+, dsn=2\.0\.0, stat=Sent$)", 30},
+        {"delivery notice", R"(: [0-9A-Za-z]{14}: [0-9A-Za-z]{14}: DSN: )", 10},
+        {"postmaster notify", R"(: [0-9A-Za-z]{14}: [0-9A-Za-z]{14}: postmaster notify: )", 1},
+        {"STARTTLS without queue id", R"(sendmail\[\d+\]: STARTTLS=(client|server), relay=)", 100},
+        {"NOQUEUE", R"(sendmail\[\d+\]: NOQUEUE: )", 30},
+        {"relay to the daemon", R"(, mailer=relay, pri=\d+, relay=\[127\.0\.0\.1\] )", 20},
+        {"kernel", R"( correo kernel: \[)", 20},
+        {"cron", R"( correo CRON\[\d+\]: )", 20},
+        {"sshd", R"( correo sshd\[\d+\]: )", 20},
+        {"dovecot", R"( correo dovecot: )", 20},
+    };
+    for (const Kind& kind : kinds) {
+        const std::regex pattern(kind.pattern);
+        int count = 0;
+        for (const std::string_view line : log.lines) {
+            count += std::regex_search(line.begin(), line.end(), pattern) ? 1 : 0;
+        }
+        EXPECT_GE(count, kind.least) << kind.name;
+        EXPECT_LT(count, 15'000) << kind.name;
+    }
+}
+
+TEST(TrafficMix, DeferredDeliveriesSucceedLaterAndBouncesNotifyTheSender) {
+    const Log log = Generate(4, 20'000);
+    std::map<std::string, std::string_view> deferred;  // queue id + recipients -> line
+    int retriedLater = 0;
+    std::set<std::string_view> bounced;
+    int notified = 0;
+    for (const std::string_view line : log.lines) {
+        const std::string_view id = QueueId(line);
+        const std::string key = std::string(id) + ' ' + std::string(Field(line, ": to="));
+        if (Contains(line, "stat=Deferred: ")) {
+            deferred.emplace(key, line);
+        } else if (Contains(line, "stat=Sent") && deferred.contains(key)) {
+            EXPECT_GT(StampSeconds(line), StampSeconds(deferred[key])) << line;
+            ++retriedLater;
+        } else if (Contains(line, ", dsn=5.")) {
+            bounced.insert(id);
+        } else if ((Contains(line, ": DSN: ") || Contains(line, ": postmaster notify: ")) &&
+                   bounced.contains(id)) {
+            ++notified;
+        }
+    }
+    EXPECT_GE(retriedLater, 20);
+    EXPECT_GE(notified, 5);
+    EXPECT_GE(notified * 10, static_cast<int>(bounced.size()) * 9);
+}
+
+TEST(TrafficMix, AliasDeliversOneEnvelopeRecipientToSeveralMailboxes) {
+    const Log log = Generate(8, 20'000);
+    std::map<std::string_view, int> announced;
+    std::map<std::string_view, int> localLines;
+    for (const std::string_view line : log.lines) {
+        const std::string_view id = QueueId(line);
+        if (Contains(line, ": from=")) {
+            announced[id] = Number(Field(line, "nrcpts="));
+        } else if (Contains(line, "mailer=local") && Contains(line, "stat=Sent")) {
+            const std::string_view to = Field(line, ": to=");
+            localLines[id] += static_cast<int>(std::count(to.begin(), to.end(), ',')) + 1;
+        }
+    }
+    int expanded = 0;
+    for (const auto& [id, delivered] : localLines) {
+        const auto it = announced.find(id);
+        if (it != announced.end() && it->second == 1 && delivered >= 3) {
+            ++expanded;
+        }
+    }
+    EXPECT_GE(expanded, 20);
+}
+
+TEST(TrafficMix, RemoteDomainsSpanTheWorldWithSkewedPopularity) {
+    const Log log = Generate(100, 20'000);
+    static const std::regex address(R"(([A-Za-z0-9._-]+)@([A-Za-z0-9.-]+))");
+    std::map<std::string, int> domains;
+    std::set<std::string> topLevel;
+    for (const std::string_view line : log.lines) {
+        // Envelope addresses only: message ids and relays have an "@" or a domain too.
+        const std::string_view envelope =
+            Contains(line, ": to=") ? Field(line, ": to=") : Field(line, ": from=");
+        for (std::regex_iterator<std::string_view::const_iterator>
+                 it(envelope.begin(), envelope.end(), address),
+             end;
+             it != end; ++it) {
+            std::string domain = (*it)[2].str();
+            std::transform(domain.begin(), domain.end(), domain.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (domain.ends_with("ejemplo.cu") || domain == "ejemplo.com.cu") {
+                continue;
+            }
+            topLevel.insert(domain.substr(domain.rfind('.') + 1));
+            ++domains[domain];
+        }
+    }
+    std::vector<int> counts;
+    for (const auto& [domain, count] : domains) {
+        counts.push_back(count);
+    }
+    std::sort(counts.rbegin(), counts.rend());
+    ASSERT_GE(counts.size(), 60u);
+    EXPECT_GE(topLevel.size(), 30u);
+    for (const char* tld : {"com", "net", "org", "es", "mx", "ar", "de", "uk", "cu", "br"}) {
+        EXPECT_TRUE(topLevel.contains(tld)) << tld;
+    }
+    EXPECT_GE(counts[0], 3 * counts[9]);
+    EXPECT_GE(counts[9], 3 * counts[59]);
+}
+
+// Assembles messages the way the importer does (a sender line opens one, "Sent" deliveries add
+// distinct recipients, a program delivery with mailer=prog last counts its ctladdr) and checks
+// that most generated messages would be stored.
+TEST(TrafficMix, MostMessagesCompleteUnderTheImportRules) {
+    const Log log = Generate(64, 20'000);
+    std::map<std::string_view, int> announced;
+    std::map<std::string_view, std::set<std::string>> delivered;
+    std::set<std::string_view> complete;
+    for (const std::string_view line : log.lines) {
+        const std::string_view id = QueueId(line);
+        if (Contains(line, ": from=")) {
+            const int n = Number(Field(line, "nrcpts="));
+            if (n > 0) {
+                announced[id] = n;
+                delivered[id].clear();
+            }
+            continue;
+        }
+        if (!Contains(line, ": to=") || !Contains(line, "stat=Sent") || !announced.contains(id) ||
+            complete.contains(id)) {
+            continue;
+        }
+        std::set<std::string>& got = delivered[id];
+        if (Contains(line, ", mailer=prog, stat=")) {
+            const std::string_view ctladdr = Field(line, "ctladdr=");
+            got.insert(std::string(ctladdr.substr(0, ctladdr.find(' '))));
+        } else {
+            std::string_view list = Field(line, ": to=");
+            for (std::size_t comma; (comma = list.find(',')) != std::string_view::npos;) {
+                got.insert(std::string(list.substr(0, comma)));
+                list.remove_prefix(comma + 1);
+            }
+            got.insert(std::string(list));
+        }
+        if (static_cast<int>(got.size()) >= announced[id]) {
+            complete.insert(id);
+        }
+    }
+    ASSERT_GT(announced.size(), 3000u);
+    EXPECT_GE(complete.size() * 100, announced.size() * 85)
+        << complete.size() << " of " << announced.size();
+    EXPECT_LT(complete.size(), announced.size());  // bounces and the log's end leave some open
+}
+
+}  // namespace
+}  // namespace morvax::genlog
