@@ -8,6 +8,8 @@ MORVAX_PACKAGES=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   libsqlcipher-dev
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils
+  libwxgtk3.2-dev xvfb xauth
 )
 
 morvax_install_deps() {
