@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+// Internal: the state of one open SQLite connection, shared by the Database that opened it and
+// by the statements and row sets prepared on it (so none of them outlives the handle).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "db/FaultHook.h"
+
+namespace morvax::db::detail {
+
+enum class Affinity { Text, Integer, Real, Numeric, Blob };
+
+struct ColumnInfo {
+    std::string name;
+    std::string declType;
+    Affinity affinity = Affinity::Blob;
+    bool isDate = false;
+};
+
+struct TableInfo {
+    std::string name;  // as stored in the schema
+    bool isView = false;
+    bool autoincrement = false;
+    int rowidAlias = -1;  // index of the INTEGER PRIMARY KEY column, or -1
+    std::vector<ColumnInfo> columns;
+
+    // Index of the column named `name` (case-insensitive), or -1.
+    [[nodiscard]] int Find(std::string_view columnName) const;
+};
+
+[[nodiscard]] Affinity AffinityOf(std::string_view declType);
+[[nodiscard]] bool EqualsNoCase(std::string_view a, std::string_view b);
+// `name` as an SQLite identifier in double quotes.
+[[nodiscard]] std::string QuoteIdentifier(std::string_view name);
+
+class Connection {
+  public:
+    explicit Connection(sqlite3* handle) noexcept : handle_(handle) {}
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    [[nodiscard]] sqlite3* Handle() const noexcept { return handle_; }
+    [[nodiscard]] bool IsClosed() const noexcept { return closed_; }
+    // Called by Database::Close: no new work is accepted; the handle closes when the last
+    // statement prepared on it is finalized.
+    void MarkClosed() noexcept;
+    // Throws a misuse error when the database was closed under the caller.
+    void EnsureOpen() const;
+
+    // A prepared statement for `sql`, reused from the cache when one is idle. Throws DbError.
+    [[nodiscard]] sqlite3_stmt* Acquire(const std::string& sql);
+    // Hands a statement from Acquire back, reset and with its bindings cleared.
+    void Release(const std::string& sql, sqlite3_stmt* statement) noexcept;
+
+    // Column layout of a table or view, cached until the schema changes. Throws DbError
+    // (SQLITE_ERROR, "no such table") when there is no such object.
+    [[nodiscard]] std::shared_ptr<const TableInfo> Table(std::string_view name);
+
+    // The fault seam: called before every step of a data-changing statement and before every
+    // COMMIT; throws the planned error when the plan says so.
+    void BeforeWrite();
+    void BeforeCommit();
+    void SetWriteFault(std::optional<WriteFault> plan) noexcept;
+    [[nodiscard]] long WritesSeen() const noexcept { return writesSeen_; }
+
+  private:
+    [[nodiscard]] int SchemaVersion();
+
+    sqlite3* handle_;
+    bool closed_ = false;
+    std::unordered_multimap<std::string, sqlite3_stmt*> idle_;
+    std::unordered_map<std::string, std::shared_ptr<const TableInfo>>
+        tables_;  // key: lower-case name
+    int tablesSchemaVersion_ = -1;
+    std::optional<WriteFault> fault_;
+    long writesSeen_ = 0;
+    bool faultTripped_ = false;
+};
+
+}  // namespace morvax::db::detail

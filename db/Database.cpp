@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: MIT
+// Opening, keying and checking a database file; plain statements and transactions.
+#include "db/Database.h"
+
+#include <sqlite3.h>
+
+#include <system_error>
+#include <utility>
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/JetDialect.h"
+#include "db/JetLike.h"
+#include "db/Statement.h"
+
+namespace morvax::db {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every write permission bit cleared: the file's read-only attribute. Checked by hand because
+// SQLite only notices it when the process lacks the right (root writes such files anyway).
+bool IsWriteProtected(const fs::path& path) {
+    std::error_code ec;
+    fs::perms perms = fs::status(path, ec).permissions();
+    if (ec) {
+        return false;
+    }
+    return (perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
+           fs::perms::none;
+}
+
+std::string PathText(const fs::path& path) {
+    return path.string();
+}
+
+// Keys the connection and sets what every connection of ours has: busy timeout and the Jet
+// functions.
+void Configure(detail::Connection& core, std::string_view connect,
+               std::chrono::milliseconds busyTimeout) {
+    sqlite3* handle = core.Handle();
+    std::string password = PasswordFromConnect(connect);
+    if (!password.empty()) {
+        Check(handle, sqlite3_key(handle, password.data(), static_cast<int>(password.size())));
+    }
+    Check(handle, sqlite3_busy_timeout(handle, static_cast<int>(busyTimeout.count())));
+    RegisterJetFunctions(handle);
+}
+
+void RunNative(const std::shared_ptr<detail::Connection>& core, std::string_view sql) {
+    while (true) {
+        Statement statement = Statement::PrepareFirst(core, sql);
+        if (!statement.IsPrepared()) {
+            return;
+        }
+        statement.Execute();
+    }
+}
+
+std::string QueryText(const std::shared_ptr<detail::Connection>& core, const std::string& sql) {
+    Statement statement = Statement::Cached(core, sql);
+    return statement.Step() ? std::string(statement.ColumnText(0)) : std::string();
+}
+
+}  // namespace
+
+std::string PasswordFromConnect(std::string_view connect) {
+    while (!connect.empty()) {
+        std::size_t end = connect.find(';');
+        std::string_view part = connect.substr(0, end);
+        connect = end == std::string_view::npos ? std::string_view() : connect.substr(end + 1);
+        std::size_t equals = part.find('=');
+        if (equals != std::string_view::npos &&
+            detail::EqualsNoCase(part.substr(0, equals), "PWD")) {
+            return std::string(part.substr(equals + 1));
+        }
+    }
+    return {};
+}
+
+Database::~Database() {
+    Close();
+}
+
+Database::Database(Database&& other) noexcept
+    : core_(std::move(other.core_)), path_(std::move(other.path_)) {}
+
+Database& Database::operator=(Database&& other) noexcept {
+    if (this != &other) {
+        Close();
+        core_ = std::move(other.core_);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+void Database::Open(const fs::path& path, std::string_view connect, const OpenOptions& options) {
+    Close();
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec) {
+        // SQLite would take an empty file for an empty database; ours always has a schema.
+        throw DbError(SQLITE_NOTADB, "file is not a database: " + PathText(path));
+    }
+    if (!options.readOnly && IsWriteProtected(path)) {
+        throw DbError(SQLITE_READONLY, "the database file is read-only: " + PathText(path));
+    }
+
+    sqlite3* handle = nullptr;
+    int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    int rc = sqlite3_open_v2(PathText(path).c_str(), &handle, flags, nullptr);
+    auto core = std::make_shared<detail::Connection>(handle);
+    if (rc != SQLITE_OK) {
+        throw DbError(rc & 0xff, std::string(sqlite3_errstr(rc)) + ": " + PathText(path));
+    }
+    Configure(*core, connect, options.busyTimeout);
+
+    // A wrong key (or a file that is no database) only shows when a page is read.
+    QueryText(core, "SELECT count(*) FROM sqlite_master");
+    if (!options.readOnly) {
+        if (sqlite3_db_readonly(handle, "main") == 1) {
+            throw DbError(SQLITE_READONLY, "the database file is read-only: " + PathText(path));
+        }
+        // A rollback journal, never WAL: after each commit the file alone holds everything,
+        // so copying or moving it takes all the data.
+        if (QueryText(core, "PRAGMA journal_mode") == "wal") {
+            RunNative(core, "PRAGMA journal_mode = DELETE");
+        }
+        RunNative(core, "PRAGMA synchronous = FULL");
+    }
+    core_ = std::move(core);
+    path_ = path;
+}
+
+Database Database::Create(const fs::path& path, std::string_view connect) {
+    std::error_code ec;
+    if (fs::exists(path, ec) || ec) {
+        throw DbError(kDatabaseExists, "the file already exists: " + PathText(path));
+    }
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(PathText(path).c_str(), &handle,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto core = std::make_shared<detail::Connection>(handle);
+    if (rc != SQLITE_OK) {
+        throw DbError(rc & 0xff, std::string(sqlite3_errstr(rc)) + ": " + PathText(path));
+    }
+    Configure(*core, connect, kDefaultBusyTimeout);
+    // Writing the header makes the file a database at once (SQLite creates it lazily).
+    RunNative(core,
+              "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL; "
+              "BEGIN IMMEDIATE; PRAGMA user_version = 0; COMMIT");
+    Database db;
+    db.core_ = std::move(core);
+    db.path_ = path;
+    return db;
+}
+
+void Database::Close() noexcept {
+    if (core_) {
+        core_->MarkClosed();
+        core_.reset();
+    }
+    path_.clear();
+}
+
+bool Database::IsOpen() const noexcept {
+    return core_ != nullptr;
+}
+
+const std::shared_ptr<detail::Connection>& Database::Core() const {
+    if (!core_) {
+        throw DbError(SQLITE_MISUSE, "the database is not open");
+    }
+    return core_;
+}
+
+sqlite3* Database::Handle() const noexcept {
+    return core_ ? core_->Handle() : nullptr;
+}
+
+void Database::Execute(std::string_view jetSql) {
+    Statement statement(*this, TranslateJet(jetSql));
+    statement.Execute();
+}
+
+void Database::ExecuteNative(std::string_view sql) {
+    RunNative(Core(), sql);
+}
+
+void Database::Begin() {
+    RunNative(Core(), "BEGIN IMMEDIATE");
+}
+
+void Database::Commit() {
+    Core()->BeforeCommit();
+    RunNative(Core(), "COMMIT");
+}
+
+void Database::Rollback() noexcept {
+    if (core_ && !sqlite3_get_autocommit(core_->Handle())) {
+        sqlite3_exec(core_->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+bool Database::InTransaction() const noexcept {
+    return core_ && !sqlite3_get_autocommit(core_->Handle());
+}
+
+std::int64_t Database::LastInsertRowId() const {
+    return sqlite3_last_insert_rowid(Core()->Handle());
+}
+
+int Database::Changes() const {
+    return sqlite3_changes(Core()->Handle());
+}
+
+void Database::SetWriteFault(std::optional<WriteFault> plan) {
+    Core()->SetWriteFault(plan);
+}
+
+long Database::WritesSeen() const {
+    return Core()->WritesSeen();
+}
+
+}  // namespace morvax::db

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+// A connection to one SQLCipher database file, opened with a Jet-style connect text
+// (";PWD=password"). Every failure throws DbError; the handle is move-only and closes itself.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/FaultHook.h"
+
+struct sqlite3;
+
+namespace morvax::db {
+
+namespace detail {
+class Connection;
+}
+
+// How long a statement waits for a lock held by another connection (the print engine's reads,
+// the import's commits) before it fails with SQLITE_BUSY.
+inline constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
+
+struct OpenOptions {
+    std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout;
+    // For readers such as the print engine; the program's own connection is never read-only.
+    bool readOnly = false;
+};
+
+// The password of a connect text such as ";PWD=secret" (keys compare case-insensitively, the
+// value runs to the next ';'); empty when the text has none.
+[[nodiscard]] std::string PasswordFromConnect(std::string_view connect);
+
+class Database {
+  public:
+    Database() = default;
+    ~Database();
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens an existing file for reading and writing, shared with other connections. The key
+    // is checked by reading the schema. Throws DbError, leaving the object closed and the file
+    // untouched, when the file is missing (SQLITE_CANTOPEN; it is never created), not a
+    // database or the password is wrong (SQLITE_NOTADB), read-only (SQLITE_READONLY) or locked
+    // by another connection past the busy timeout (SQLITE_BUSY). An open database is closed
+    // first.
+    void Open(const std::filesystem::path& path, std::string_view connect,
+              const OpenOptions& options = {});
+    // Creates a new empty database file keyed from `connect` and opens it. Throws DbError
+    // kDatabaseExists when something already exists at `path`.
+    [[nodiscard]] static Database Create(const std::filesystem::path& path,
+                                         std::string_view connect);
+
+    // Releases the file (a row set or statement still alive keeps the handle until it goes).
+    void Close() noexcept;
+    [[nodiscard]] bool IsOpen() const noexcept;
+    [[nodiscard]] const std::filesystem::path& Path() const noexcept { return path_; }
+
+    // Runs one Jet statement that yields no rows, translated to SQLite (JetDialect.h).
+    void Execute(std::string_view jetSql);
+    // Runs SQLite SQL as it stands, several statements allowed.
+    void ExecuteNative(std::string_view sql);
+
+    // BEGIN IMMEDIATE / COMMIT / ROLLBACK. Prefer the Transaction guard (Transaction.h).
+    void Begin();
+    void Commit();
+    void Rollback() noexcept;
+    [[nodiscard]] bool InTransaction() const noexcept;
+
+    [[nodiscard]] std::int64_t LastInsertRowId() const;
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    [[nodiscard]] int Changes() const;
+
+    // Test seam (FaultHook.h): from now on the writes are counted and fail as planned;
+    // nullopt switches it off. Belongs to this connection only.
+    void SetWriteFault(std::optional<WriteFault> plan);
+    // Writes counted since the plan was set.
+    [[nodiscard]] long WritesSeen() const;
+
+    // The raw handle, for code that talks to SQLite directly; nullptr when closed.
+    [[nodiscard]] sqlite3* Handle() const noexcept;
+    // Shared state for statements and row sets; throws DbError when closed.
+    [[nodiscard]] const std::shared_ptr<detail::Connection>& Core() const;
+
+  private:
+    std::shared_ptr<detail::Connection> core_;
+    std::filesystem::path path_;
+};
+
+}  // namespace morvax::db

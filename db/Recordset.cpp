@@ -1,0 +1,435 @@
+// SPDX-License-Identifier: MIT
+// Row sets: a live SQLite cursor plus a copy of the current row, and writes by rowid.
+#include "db/Recordset.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "db/Connection.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/JetDialect.h"
+#include "db/ValueConversion.h"
+
+namespace morvax::db {
+
+namespace {
+
+constexpr std::string_view kRowidAlias = "__morvax_rowid";
+
+[[noreturn]] void NoCurrentRecord() {
+    throw DbError(kNoCurrentRecord, "No current record.");
+}
+
+}  // namespace
+
+Recordset::~Recordset() {
+    Close();
+}
+
+Recordset::Recordset(Recordset&& other) noexcept {
+    *this = std::move(other);
+}
+
+Recordset& Recordset::operator=(Recordset&& other) noexcept {
+    if (this != &other) {
+        Close();
+        core_ = std::move(other.core_);
+        cursor_ = std::move(other.cursor_);
+        open_ = std::exchange(other.open_, false);
+        tableMode_ = other.tableMode_;
+        table_ = std::move(other.table_);
+        rowidColumn_ = other.rowidColumn_;
+        fieldNames_ = std::move(other.fieldNames_);
+        fieldColumns_ = std::move(other.fieldColumns_);
+        fieldIsDate_ = std::move(other.fieldIsDate_);
+        fieldTableColumn_ = std::move(other.fieldTableColumn_);
+        started_ = other.started_;
+        cursorDone_ = other.cursorDone_;
+        eof_ = other.eof_;
+        deleted_ = other.deleted_;
+        current_ = std::move(other.current_);
+        currentRowid_ = other.currentRowid_;
+        reached_ = other.reached_;
+        maxReached_ = other.maxReached_;
+        deletedCount_ = other.deletedCount_;
+        mode_ = std::exchange(other.mode_, EditMode::None);
+        pending_ = std::move(other.pending_);
+        reservedId_ = std::exchange(other.reservedId_, std::nullopt);
+    }
+    return *this;
+}
+
+Recordset Recordset::OpenTable(Database& db, std::string_view table) {
+    const auto& core = db.Core();
+    std::shared_ptr<const detail::TableInfo> info = core->Table(table);
+    std::string name = detail::QuoteIdentifier(info->name);
+    if (info->isView) {
+        return Start(db, Statement::Cached(core, "SELECT * FROM " + name), true, -1, nullptr);
+    }
+    // Cached: the importer opens a table-mode set on emails and rcpts for every message.
+    return Start(db, Statement::Cached(core, "SELECT rowid, * FROM " + name), true, 0,
+                 std::move(info));
+}
+
+Recordset Recordset::OpenQuery(Database& db, std::string_view jetSql) {
+    const auto& core = db.Core();
+    std::string sql = TranslateJet(jetSql);
+    std::shared_ptr<const detail::TableInfo> info;
+    if (std::optional<std::string> table = SingleTableOf(jetSql)) {
+        info = core->Table(*table);
+        if (info->isView) {
+            info.reset();
+        }
+    }
+    if (!info) {
+        return Start(db, Statement(db, sql), false, -1, nullptr);
+    }
+    // The rowid rides along as a hidden first column, so rows can be changed and deleted.
+    std::size_t select = sql.find_first_not_of(" \t\r\n") + 6;
+    sql.insert(select, " rowid AS " + detail::QuoteIdentifier(kRowidAlias) + ",");
+    return Start(db, Statement(db, sql), false, 0, std::move(info));
+}
+
+Recordset Recordset::Start(Database& db, Statement cursor, bool tableMode, int rowidColumn,
+                           std::shared_ptr<const detail::TableInfo> table) {
+    Recordset set;
+    set.core_ = db.Core();
+    set.cursor_ = std::move(cursor);
+    set.tableMode_ = tableMode;
+    set.rowidColumn_ = rowidColumn;
+    set.table_ = std::move(table);
+    for (int column = 0; column < set.cursor_.ColumnCount(); ++column) {
+        if (column == rowidColumn) {
+            continue;
+        }
+        const char* declType = sqlite3_column_decltype(set.cursor_.Handle(), column);
+        set.fieldNames_.emplace_back(set.cursor_.ColumnName(column));
+        set.fieldColumns_.push_back(column);
+        set.fieldIsDate_.push_back(declType != nullptr && IsDateDeclType(declType));
+        int tableColumn = -1;
+        if (set.table_) {
+            tableColumn = tableMode ? column - 1 : set.table_->Find(set.fieldNames_.back());
+        }
+        set.fieldTableColumn_.push_back(tableColumn);
+    }
+    set.open_ = true;
+    return set;
+}
+
+void Recordset::Close() noexcept {
+    cursor_ = Statement();
+    open_ = false;
+    mode_ = EditMode::None;
+    pending_.clear();
+    reservedId_.reset();
+    current_.clear();
+    table_.reset();
+    core_.reset();
+}
+
+// The set stands on its first row from the start; the first step waits until something looks
+// at it, so a table-mode set opened only to add rows never reads one.
+void Recordset::EnsureStarted() {
+    if (!open_) {
+        throw DbError(SQLITE_MISUSE, "the row set is closed");
+    }
+    if (!started_) {
+        started_ = true;
+        StepCursor();
+    }
+}
+
+void Recordset::StepCursor() {
+    if (cursorDone_ || !cursor_.Step()) {
+        cursorDone_ = true;
+        eof_ = true;
+        current_.clear();
+        return;
+    }
+    current_.clear();
+    for (std::size_t field = 0; field < fieldColumns_.size(); ++field) {
+        current_.push_back(detail::ToVariant(
+            detail::ReadColumn(cursor_.Handle(), fieldColumns_[field]), fieldIsDate_[field]));
+    }
+    currentRowid_ = rowidColumn_ >= 0 ? cursor_.ColumnInt(rowidColumn_) : 0;
+    eof_ = false;
+    deleted_ = false;
+    ++reached_;
+    maxReached_ = std::max(maxReached_, reached_);
+}
+
+long Recordset::RecordCount() {
+    EnsureStarted();
+    if (!tableMode_) {
+        return std::max(0L, maxReached_ - deletedCount_);
+    }
+    if (table_) {
+        Statement count = Statement::Cached(
+            core_, "SELECT count(*) FROM " + detail::QuoteIdentifier(table_->name));
+        count.Step();
+        return static_cast<long>(count.ColumnInt(0));
+    }
+    // A view opened in table mode: count the rows of a second run of its statement.
+    Statement copy = Statement::Cached(core_, sqlite3_sql(cursor_.Handle()));
+    long rows = 0;
+    while (copy.Step()) {
+        ++rows;
+    }
+    return rows;
+}
+
+bool Recordset::IsEOF() {
+    EnsureStarted();
+    return eof_;
+}
+
+void Recordset::MoveFirst() {
+    EnsureStarted();
+    mode_ = EditMode::None;
+    cursor_.Reset();
+    cursorDone_ = false;
+    reached_ = 0;
+    StepCursor();
+    if (eof_) {
+        NoCurrentRecord();
+    }
+}
+
+void Recordset::MoveNext() {
+    EnsureStarted();
+    if (eof_) {
+        NoCurrentRecord();
+    }
+    mode_ = EditMode::None;
+    StepCursor();
+}
+
+void Recordset::MoveLast() {
+    EnsureStarted();
+    mode_ = EditMode::None;
+    if (eof_) {
+        MoveFirst();  // throws on an empty set
+    }
+    // SQLite cursors run forward only: walk on, keeping the newest row as the current one.
+    while (true) {
+        std::vector<Variant> row = current_;
+        std::int64_t rowid = currentRowid_;
+        bool deleted = deleted_;
+        StepCursor();
+        if (eof_) {
+            current_ = std::move(row);
+            currentRowid_ = rowid;
+            deleted_ = deleted;
+            eof_ = false;
+            return;
+        }
+    }
+}
+
+int Recordset::FieldIndex(std::string_view name) const {
+    for (std::size_t i = 0; i < fieldNames_.size(); ++i) {
+        if (detail::EqualsNoCase(fieldNames_[i], name)) {
+            return static_cast<int>(i);
+        }
+    }
+    throw DbError(kItemNotFound, "Item not found in this collection: " + std::string(name));
+}
+
+int Recordset::TableColumnOf(int field) const {
+    int column = fieldTableColumn_[static_cast<std::size_t>(field)];
+    if (column < 0) {
+        throw DbError(kNotUpdatable, "Field cannot be updated: " + fieldNames_[field]);
+    }
+    return column;
+}
+
+Variant Recordset::GetField(std::string_view name) {
+    if (!open_) {
+        throw DbError(SQLITE_MISUSE, "the row set is closed");
+    }
+    int field = FieldIndex(name);
+    if (mode_ != EditMode::None) {
+        int column = fieldTableColumn_[static_cast<std::size_t>(field)];
+        if (mode_ == EditMode::AddNew && column >= 0 && column == table_->rowidAlias &&
+            reservedId_) {
+            return IntegerVariant(*reservedId_);
+        }
+        if (column >= 0 && pending_[static_cast<std::size_t>(column)]) {
+            return *pending_[static_cast<std::size_t>(column)];
+        }
+        if (mode_ == EditMode::AddNew) {
+            return std::monostate{};
+        }
+    }
+    EnsureStarted();
+    if (eof_) {
+        NoCurrentRecord();
+    }
+    if (deleted_) {
+        throw DbError(kRecordDeleted, "Record is deleted.");
+    }
+    return current_[static_cast<std::size_t>(field)];
+}
+
+void Recordset::RequireUpdatable() const {
+    if (!open_) {
+        throw DbError(SQLITE_MISUSE, "the row set is closed");
+    }
+    if (!table_) {
+        throw DbError(kNotUpdatable, "Cannot update. Database or object is read-only.");
+    }
+}
+
+void Recordset::AddNew() {
+    RequireUpdatable();
+    std::optional<std::int64_t> reserved;
+    if (table_->rowidAlias >= 0) {
+        std::string name = detail::QuoteIdentifier(table_->name);
+        // The next number an AUTOINCREMENT column hands out: past the largest ever used.
+        std::string sql =
+            table_->autoincrement
+                ? "SELECT max(ifnull((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
+                  "ifnull((SELECT max(rowid) FROM " +
+                      name + "), 0)) + 1"
+                : "SELECT ifnull(max(rowid), 0) + 1 FROM " + name;
+        Statement next = Statement::Cached(core_, sql);
+        if (table_->autoincrement) {
+            next.BindText(1, table_->name);
+        }
+        next.Step();
+        reserved = next.ColumnInt(0);
+    }
+    mode_ = EditMode::AddNew;
+    pending_.assign(table_->columns.size(), std::nullopt);
+    reservedId_ = reserved;
+}
+
+void Recordset::Edit() {
+    RequireUpdatable();
+    EnsureStarted();
+    if (eof_) {
+        NoCurrentRecord();
+    }
+    if (deleted_) {
+        throw DbError(kRecordDeleted, "Record is deleted.");
+    }
+    mode_ = EditMode::Edit;
+    pending_.assign(table_->columns.size(), std::nullopt);
+    reservedId_.reset();
+}
+
+void Recordset::SetField(std::string_view name, const Variant& value) {
+    if (!open_) {
+        throw DbError(SQLITE_MISUSE, "the row set is closed");
+    }
+    int field = FieldIndex(name);
+    if (mode_ == EditMode::None) {
+        throw DbError(kUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.");
+    }
+    int column = TableColumnOf(field);
+    if (mode_ == EditMode::AddNew && column == table_->rowidAlias) {
+        throw DbError(kNotUpdatable, "Field cannot be updated: " + fieldNames_[field]);
+    }
+    const detail::ColumnInfo& info = table_->columns[static_cast<std::size_t>(column)];
+    pending_[static_cast<std::size_t>(column)] =
+        detail::ToVariant(detail::ForColumn(info, value), info.isDate);
+}
+
+void Recordset::Update() {
+    if (!open_ || mode_ == EditMode::None) {
+        throw DbError(kUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.");
+    }
+    const auto& columns = table_->columns;
+    std::string table = detail::QuoteIdentifier(table_->name);
+    std::vector<std::size_t> changed;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (pending_[c]) {
+            changed.push_back(c);
+        }
+    }
+    std::string sql;
+    if (mode_ == EditMode::AddNew) {
+        std::string names, values;
+        int parameter = 1;
+        for (std::size_t c : changed) {
+            names += (parameter > 1 ? ", " : "") + detail::QuoteIdentifier(columns[c].name);
+            values += (parameter > 1 ? ", ?" : "?") + std::to_string(parameter);
+            ++parameter;
+        }
+        if (reservedId_) {
+            names +=
+                (parameter > 1 ? ", " : "") +
+                detail::QuoteIdentifier(columns[static_cast<std::size_t>(table_->rowidAlias)].name);
+            values += (parameter > 1 ? ", ?" : "?") + std::to_string(parameter);
+        }
+        sql = names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                            : "INSERT INTO " + table + " (" + names + ") VALUES (" + values + ")";
+    } else {
+        if (changed.empty()) {
+            mode_ = EditMode::None;
+            return;
+        }
+        std::string assignments;
+        int parameter = 1;
+        for (std::size_t c : changed) {
+            assignments += (parameter > 1 ? ", " : "") + detail::QuoteIdentifier(columns[c].name) +
+                           " = ?" + std::to_string(parameter);
+            ++parameter;
+        }
+        sql = "UPDATE " + table + " SET " + assignments + " WHERE rowid = ?" +
+              std::to_string(parameter);
+    }
+
+    Statement write = Statement::Cached(core_, sql);
+    int parameter = 1;
+    for (std::size_t c : changed) {
+        int rc = detail::BindSqlValue(write.Handle(), parameter++,
+                                      detail::ForColumn(columns[c], *pending_[c]));
+        Check(core_->Handle(), rc);
+    }
+    if (mode_ == EditMode::AddNew && reservedId_) {
+        write.BindInt(parameter, *reservedId_);
+    } else if (mode_ == EditMode::Edit) {
+        write.BindInt(parameter, currentRowid_);
+    }
+    write.Execute();
+
+    if (mode_ == EditMode::Edit) {
+        for (std::size_t field = 0; field < fieldTableColumn_.size(); ++field) {
+            int column = fieldTableColumn_[field];
+            if (column >= 0 && pending_[static_cast<std::size_t>(column)]) {
+                current_[field] = *pending_[static_cast<std::size_t>(column)];
+            }
+        }
+    }
+    mode_ = EditMode::None;
+    pending_.clear();
+    reservedId_.reset();
+}
+
+void Recordset::CancelUpdate() noexcept {
+    mode_ = EditMode::None;
+    pending_.clear();
+    reservedId_.reset();
+}
+
+void Recordset::Delete() {
+    RequireUpdatable();
+    EnsureStarted();
+    if (eof_) {
+        NoCurrentRecord();
+    }
+    if (deleted_) {
+        throw DbError(kRecordDeleted, "Record is deleted.");
+    }
+    CancelUpdate();
+    Statement remove = Statement::Cached(
+        core_, "DELETE FROM " + detail::QuoteIdentifier(table_->name) + " WHERE rowid = ?1");
+    remove.BindInt(1, currentRowid_);
+    remove.Execute();
+    deleted_ = true;
+    ++deletedCount_;
+}
+
+}  // namespace morvax::db

@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: MIT
+// Prepared statements: binding, stepping with the fault seam, reading columns.
+#include "db/Statement.h"
+
+#include <utility>
+
+#include "db/Connection.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/ValueConversion.h"
+
+namespace morvax::db {
+
+Statement::Statement(Database& db, std::string_view sql) {
+    std::string_view rest = sql;
+    *this = PrepareFirst(db.Core(), rest);
+    if (statement_ == nullptr) {
+        throw DbError(SQLITE_MISUSE, "empty statement");
+    }
+    if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
+        Free();
+        throw DbError(SQLITE_MISUSE, "more than one statement: " + std::string(sql));
+    }
+}
+
+Statement Statement::PrepareFirst(const std::shared_ptr<detail::Connection>& core,
+                                  std::string_view& sql) {
+    core->EnsureOpen();
+    Statement result;
+    while (!sql.empty() && result.statement_ == nullptr) {
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(core->Handle(), sql.data(), static_cast<int>(sql.size()),
+                                    &statement, &tail);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            throw DbError::FromSqlite(core->Handle(), rc);
+        }
+        sql.remove_prefix(static_cast<std::size_t>(tail - sql.data()));
+        if (statement != nullptr) {
+            result.Adopt(core, statement);
+        } else if (tail == nullptr) {
+            break;
+        }
+    }
+    return result;
+}
+
+Statement Statement::Cached(const std::shared_ptr<detail::Connection>& core,
+                            const std::string& sql) {
+    Statement result;
+    result.Adopt(core, core->Acquire(sql));
+    result.cached_ = true;
+    result.cacheKey_ = sql;
+    return result;
+}
+
+void Statement::Adopt(const std::shared_ptr<detail::Connection>& core, sqlite3_stmt* statement) {
+    core_ = core;
+    statement_ = statement;
+    readOnly_ = sqlite3_stmt_readonly(statement) != 0;
+}
+
+Statement::~Statement() {
+    Free();
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : core_(std::move(other.core_)),
+      statement_(std::exchange(other.statement_, nullptr)),
+      cacheKey_(std::move(other.cacheKey_)),
+      cached_(other.cached_),
+      readOnly_(other.readOnly_) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        Free();
+        core_ = std::move(other.core_);
+        statement_ = std::exchange(other.statement_, nullptr);
+        cacheKey_ = std::move(other.cacheKey_);
+        cached_ = other.cached_;
+        readOnly_ = other.readOnly_;
+    }
+    return *this;
+}
+
+void Statement::Free() noexcept {
+    if (statement_ == nullptr) {
+        return;
+    }
+    if (cached_) {
+        core_->Release(cacheKey_, statement_);
+    } else {
+        sqlite3_finalize(statement_);
+    }
+    statement_ = nullptr;
+    core_.reset();
+}
+
+void Statement::CheckBind(int rc) {
+    if (rc != SQLITE_OK) {
+        throw DbError::FromSqlite(core_->Handle(), rc);
+    }
+}
+
+Statement& Statement::BindText(int index, std::string_view text) {
+    CheckBind(sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
+                                SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::BindInt(int index, std::int64_t value) {
+    CheckBind(sqlite3_bind_int64(statement_, index, value));
+    return *this;
+}
+
+Statement& Statement::BindDouble(int index, double value) {
+    CheckBind(sqlite3_bind_double(statement_, index, value));
+    return *this;
+}
+
+Statement& Statement::BindNull(int index) {
+    CheckBind(sqlite3_bind_null(statement_, index));
+    return *this;
+}
+
+Statement& Statement::BindOptionalText(int index, std::optional<std::string_view> text) {
+    return text ? BindText(index, *text) : BindNull(index);
+}
+
+Statement& Statement::BindDate(int index, const DateTime& value) {
+    return value.IsValid() ? BindDouble(index, value.ToDateValue()) : BindNull(index);
+}
+
+Statement& Statement::BindNumber(int index, std::string_view text) {
+    CheckBind(detail::BindSqlValue(statement_, index, detail::NumberFromText(text)));
+    return *this;
+}
+
+Statement& Statement::BindVariant(int index, const Variant& value) {
+    detail::ColumnInfo untyped;  // blob affinity: values are bound as they are
+    CheckBind(detail::BindSqlValue(statement_, index, detail::ForColumn(untyped, value)));
+    return *this;
+}
+
+int Statement::ParameterIndex(std::string_view name) const {
+    int index = sqlite3_bind_parameter_index(statement_, std::string(name).c_str());
+    if (index == 0) {
+        throw DbError(kItemNotFound, "no parameter named " + std::string(name));
+    }
+    return index;
+}
+
+bool Statement::Step() {
+    core_->EnsureOpen();
+    if (!readOnly_ && !sqlite3_stmt_busy(statement_)) {
+        core_->BeforeWrite();
+    }
+    int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    DbError error = DbError::FromSqlite(core_->Handle(), rc);
+    sqlite3_reset(statement_);
+    throw error;
+}
+
+int Statement::Execute() {
+    while (Step()) {
+    }
+    int changes = sqlite3_changes(core_->Handle());
+    sqlite3_reset(statement_);
+    return changes;
+}
+
+void Statement::Reset() noexcept {
+    if (statement_ != nullptr) {
+        sqlite3_reset(statement_);
+    }
+}
+
+void Statement::ClearBindings() noexcept {
+    if (statement_ != nullptr) {
+        sqlite3_clear_bindings(statement_);
+    }
+}
+
+int Statement::ColumnCount() const noexcept {
+    return statement_ != nullptr ? sqlite3_column_count(statement_) : 0;
+}
+
+std::string_view Statement::ColumnName(int column) const {
+    const char* name = sqlite3_column_name(statement_, column);
+    return name != nullptr ? name : "";
+}
+
+bool Statement::ColumnIsNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+std::int64_t Statement::ColumnInt(int column) const {
+    return sqlite3_column_int64(statement_, column);
+}
+
+double Statement::ColumnDouble(int column) const {
+    return sqlite3_column_double(statement_, column);
+}
+
+std::string_view Statement::ColumnText(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    if (text == nullptr) {
+        return {};
+    }
+    return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
+}
+
+Variant Statement::ColumnValue(int column) const {
+    const char* declType = sqlite3_column_decltype(statement_, column);
+    bool isDate = declType != nullptr && IsDateDeclType(declType);
+    return detail::ToVariant(detail::ReadColumn(statement_, column), isDate);
+}
+
+}  // namespace morvax::db

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+// A prepared SQLite statement: the fast path for bulk writes (the importer binds and runs the
+// same INSERT for every message). Move-only; finalized by its destructor. Throws DbError.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/Variant.h"
+#include "platform/DateTime.h"
+
+namespace morvax::db {
+
+class Database;
+
+namespace detail {
+class Connection;
+}
+
+class Statement {
+  public:
+    Statement() = default;
+    // Prepares SQLite SQL as it stands (one statement; Jet text goes through TranslateJet
+    // first). Throws DbError when SQLite refuses it.
+    Statement(Database& db, std::string_view sql);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Internal: a statement taken from the connection's cache, handed back when destroyed.
+    [[nodiscard]] static Statement Cached(const std::shared_ptr<detail::Connection>& core,
+                                          const std::string& sql);
+    // Internal: prepares the first statement of `sql` and removes it from the front of `sql`;
+    // an unprepared Statement when only blanks or comments remain. Throws DbError.
+    [[nodiscard]] static Statement PrepareFirst(const std::shared_ptr<detail::Connection>& core,
+                                                std::string_view& sql);
+
+    // Parameters are numbered from 1, as in SQLite. Each returns *this for chaining.
+    Statement& BindText(int index, std::string_view text);
+    Statement& BindInt(int index, std::int64_t value);
+    Statement& BindDouble(int index, double value);
+    Statement& BindNull(int index);
+    // NULL for an empty optional.
+    Statement& BindOptionalText(int index, std::optional<std::string_view> text);
+    // The date value (days since 30 December 1899); NULL for an invalid date-time.
+    Statement& BindDate(int index, const DateTime& value);
+    // Decimal text for a numeric column, converted as the row set's SetField does: blank
+    // text is NULL, an integer is bound as an integer, a decimal fraction as a double; any
+    // other text throws DbError kConversionError.
+    Statement& BindNumber(int index, std::string_view text);
+    Statement& BindVariant(int index, const Variant& value);
+    // Index of a named parameter (":name", "?NNN"); throws DbError kItemNotFound.
+    [[nodiscard]] int ParameterIndex(std::string_view name) const;
+
+    // Runs one step: true when a row is ready, false when the statement is done. On an error
+    // the statement is reset (bindings kept) and DbError is thrown; a duplicate in a unique
+    // index is kDuplicateKey.
+    bool Step();
+    // Steps to the end and resets, keeping the bindings for the next run. Returns the rows
+    // changed.
+    int Execute();
+    void Reset() noexcept;
+    void ClearBindings() noexcept;
+
+    [[nodiscard]] int ColumnCount() const noexcept;
+    [[nodiscard]] std::string_view ColumnName(int column) const;
+    [[nodiscard]] bool ColumnIsNull(int column) const;
+    [[nodiscard]] std::int64_t ColumnInt(int column) const;
+    [[nodiscard]] double ColumnDouble(int column) const;
+    // Valid until the next step or reset.
+    [[nodiscard]] std::string_view ColumnText(int column) const;
+    // The column as a Variant; a column declared DATETIME gives a date-time.
+    [[nodiscard]] Variant ColumnValue(int column) const;
+
+    [[nodiscard]] bool IsReadOnly() const noexcept { return readOnly_; }
+    [[nodiscard]] bool IsPrepared() const noexcept { return statement_ != nullptr; }
+    [[nodiscard]] sqlite3_stmt* Handle() const noexcept { return statement_; }
+
+  private:
+    void Adopt(const std::shared_ptr<detail::Connection>& core, sqlite3_stmt* statement);
+    void CheckBind(int rc);
+    void Free() noexcept;
+
+    std::shared_ptr<detail::Connection> core_;
+    sqlite3_stmt* statement_ = nullptr;
+    std::string cacheKey_;
+    bool cached_ = false;
+    bool readOnly_ = true;
+};
+
+}  // namespace morvax::db

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// Transaction and savepoint guards.
+#include "db/Transaction.h"
+
+#include <sqlite3.h>
+
+#include "db/Database.h"
+
+namespace morvax::db {
+
+Transaction::Transaction(Database& db) : db_(db) {
+    db_.Begin();
+}
+
+Transaction::~Transaction() {
+    if (!committed_) {
+        db_.Rollback();
+    }
+}
+
+void Transaction::Commit() {
+    db_.Commit();
+    committed_ = true;
+}
+
+// Savepoints of one name nest: ROLLBACK TO and RELEASE address the innermost one, which is
+// the guard's own as long as the guards live on the stack.
+Savepoint::Savepoint(Database& db) : db_(db) {
+    db_.ExecuteNative("SAVEPOINT morvax_savepoint");
+}
+
+Savepoint::~Savepoint() {
+    if (!released_ && db_.IsOpen()) {
+        sqlite3_exec(db_.Handle(), "ROLLBACK TO morvax_savepoint; RELEASE morvax_savepoint",
+                     nullptr, nullptr, nullptr);
+    }
+}
+
+void Savepoint::Release() {
+    db_.ExecuteNative("RELEASE morvax_savepoint");
+    released_ = true;
+}
+
+}  // namespace morvax::db

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// mkdb OUTPUT — writes the message database as supplied with the program: the complete schema,
+// the domain names and the named report queries, keyed with the program's password. It never
+// replaces an existing file, which may hold a user's data.
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "db/ConnectString.h"
+#include "db/DbError.h"
+#include "db/Schema.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "Uso: mkdb ARCHIVO\n");
+        return 2;
+    }
+    std::filesystem::path output = argv[1];
+    std::error_code ec;
+    if (std::filesystem::exists(output, ec) || ec) {
+        std::fprintf(stderr, "mkdb: el archivo \"%s\" ya existe; no se sobrescribe.\n",
+                     output.string().c_str());
+        return 1;
+    }
+    try {
+        morvax::db::CreateDatabaseFile(output, morvax::ConnectString);
+    } catch (const morvax::db::DbError& error) {
+        std::fprintf(stderr, "mkdb: no se pudo crear la base de datos \"%s\": %s (código %d)\n",
+                     output.string().c_str(), error.description().c_str(), error.code());
+        return 1;
+    }
+    std::printf("Base de datos creada: %s\n", output.string().c_str());
+    return 0;
+}
