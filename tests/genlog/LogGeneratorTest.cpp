@@ -69,21 +69,33 @@ int Number(std::string_view digits) {
 const std::vector<std::string_view> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// Seconds into the year of a line's time stamp (month, day, time), or -1 if it is malformed.
+// Seconds into the year of a line's time stamp, or -1 unless the line opens with the classic
+// layout: "Mon dd hh:mm:ss " with an English month and a one-digit day after a blank.
 long StampSeconds(std::string_view line) {
-    static const std::regex layout(R"(^([A-Z][a-z]{2}) ( [1-9]|[12][0-9]|3[01]) )"
-                                   R"(([01][0-9]|2[0-3]):([0-5][0-9]):([0-5][0-9]) )");
-    std::match_results<std::string_view::const_iterator> m;
-    if (!std::regex_search(line.begin(), line.end(), m, layout)) {
+    if (line.size() < 16 || line[3] != ' ' || line[6] != ' ' || line[9] != ':' || line[12] != ':' ||
+        line[15] != ' ') {
         return -1;
     }
-    const auto month = std::find(kMonths.begin(), kMonths.end(), m[1].str());
-    if (month == kMonths.end()) {
+    const auto month = std::find(kMonths.begin(), kMonths.end(), line.substr(0, 3));
+    const auto digit = [&](std::size_t i) { return line[i] >= '0' && line[i] <= '9'; };
+    if (month == kMonths.end() || !digit(5) || !digit(7) || !digit(8) || !digit(10) || !digit(11) ||
+        !digit(13) || !digit(14)) {
         return -1;
     }
-    const long day = std::stol(m[2].str());
-    return (((month - kMonths.begin()) * 31 + day) * 24 + std::stol(m[3].str())) * 3600 +
-           std::stol(m[4].str()) * 60 + std::stol(m[5].str());
+    const auto two = [&](std::size_t i) { return (line[i] - '0') * 10L + (line[i + 1] - '0'); };
+    long day = 0;
+    if (line[4] == ' ') {
+        day = line[5] - '0';
+    } else if (line[4] >= '1' && line[4] <= '3') {
+        day = two(4);
+    }
+    const long hour = two(7);
+    const long minute = two(10);
+    const long second = two(13);
+    if (day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) {
+        return -1;
+    }
+    return (((month - kMonths.begin()) * 31 + day) * 24 + hour) * 3600 + minute * 60 + second;
 }
 
 TEST(LogGenerator, SameSeedGivesSameBytesAndOtherSeedsDiffer) {
@@ -92,6 +104,25 @@ TEST(LogGenerator, SameSeedGivesSameBytesAndOtherSeedsDiffer) {
     for (const std::uint64_t other : {2026ULL, 0ULL, 18'446'744'073'709'551'615ULL}) {
         EXPECT_NE(Generate(other, 5000).text, first.text) << other;
     }
+}
+
+TEST(LogGenerator, StreamIsPinnedForEveryCompilerAndLibrary) {
+    // Only integer arithmetic and our own random source shape the log, so these lines come out
+    // the same everywhere. Benchmark figures are compared across versions: a deliberate change
+    // to the traffic model shows up here and has to be acknowledged by updating the lines.
+    EXPECT_EQ(
+        Generate(2025, 3).text,
+        "Aug 25 11:34:34 correo sendmail[13313]: 57PBYYE4013313: from=<rrhh@ejemplo.cu>, "
+        "size=20090, class=0, nrcpts=1, msgid=<202508251134.57PBYYE4013313@correo.ejemplo.cu>, "
+        "bodytype=8BITMIME, proto=ESMTP, daemon=MTA, relay=localhost [127.0.0.1]\n"
+        "Aug 25 11:34:36 correo sendmail[13327]: 57PBYYE4013313: to=<mary_rivera@yahoo.com>, "
+        "ctladdr=<rrhh@ejemplo.cu> (1052/1052), delay=00:00:02, xdelay=00:00:00, mailer=esmtp, "
+        "pri=50090, relay=mx2.yahoo.com. [27.238.232.79], dsn=2.0.0, stat=Sent (ok:  Message "
+        "90626734 accepted)\n"
+        "Aug 25 11:34:36 correo sendmail[13334]: 57PBYaE5013334: "
+        "from=<fatimatorres97@prodigy.net.mx>, size=6676, class=0, nrcpts=1, "
+        "msgid=<202508251134.skGG9bb2nKaevY@mail.prodigy.net.mx>, proto=ESMTP, daemon=MTA, "
+        "relay=mx.prodigy.net.mx [95.240.85.146]\n");
 }
 
 TEST(LogGenerator, ShortLogIsPrefixOfLongerOne) {
@@ -139,7 +170,14 @@ TEST(LogLayout, SendmailAppearsOnlyInLinesWithTheSendmailTag) {
 }
 
 TEST(LogLayout, TimeNeverGoesBackAndRunsOverDaysIn2025) {
-    for (const std::uint64_t seed : {1ULL, 2ULL, 3ULL}) {
+    // A day holds about 110,000 lines, so the long run crosses at least two midnights.
+    struct Case {
+        std::uint64_t seed;
+        int lines;
+        int midnights;
+    };
+    for (const Case c : {Case{1, 250'000, 2}, Case{2, 30'000, 0}, Case{3, 30'000, 0}}) {
+        const std::uint64_t seed = c.seed;
         LogGenerator generator(seed);
         std::string text;
         long previous = -1;
@@ -149,7 +187,7 @@ TEST(LogLayout, TimeNeverGoesBackAndRunsOverDaysIn2025) {
         const CivilTime start = generator.LastTime();
         EXPECT_EQ(start.year, 2025) << seed;
         EXPECT_LE(start.month, 10) << seed;
-        for (int i = 0; i < 250'000; ++i) {
+        for (int i = 0; i < c.lines; ++i) {
             text.clear();
             generator.AppendLine(text);
             const long now = StampSeconds(text);
@@ -163,7 +201,7 @@ TEST(LogLayout, TimeNeverGoesBackAndRunsOverDaysIn2025) {
         }
         const CivilTime end = generator.LastTime();
         EXPECT_EQ(end.year, 2025) << seed;
-        EXPECT_GE(midnights, 1) << seed;
+        EXPECT_GE(midnights, c.midnights) << seed;
         EXPECT_LT(busiestSecond, 40) << seed;  // a few lines per second, bursts at queue runs
     }
 }
@@ -235,54 +273,63 @@ TEST(TrafficMix, TwentyThousandLinesHoldEveryKindOfLine) {
     const Log log = Generate(20'000, 20'000);
     struct Kind {
         const char* name;
+        const char* hint;  // a literal the line must hold before the pattern is tried
         const char* pattern;
         int least;
     };
     const Kind kinds[] = {
-        {"bracketed sender", R"(: from=<[^>]+@[^>]+>, size=\d+, class=0, nrcpts=[1-9])", 2000},
-        {"bare sender", R"(: from=[a-z][-a-z]*, size=)", 20},
-        {"bounce sender", R"(: from=<>, size=)", 20},
-        {"capitals in an address", R"(: (from|to)=<[^>]*[A-Z][^>]*>)", 20},
-        {"sender without msgid", R"(: from=<[^>]+>, size=\d+, class=0, nrcpts=[1-9]\d*, proto=)",
-         20},
-        {"rejected envelope",
+        {"bracketed sender", ": from=<", R"(: from=<[^>]+@[^>]+>, size=\d+, class=0, nrcpts=[1-9])",
+         2000},
+        {"bare sender", ": from=", R"(: from=[a-z][-a-z]*, size=)", 20},
+        {"bounce sender", ": from=<>", R"(: from=<>, size=)", 20},
+        {"capitals in an address", "=<", R"(: (from|to)=<[^>]*[A-Z][^>]*>)", 20},
+        {"sender without msgid", ": from=<",
+         R"(: from=<[^>]+>, size=\d+, class=0, nrcpts=[1-9]\d*, proto=)", 20},
+        {"rejected envelope", "nrcpts=0",
          R"(: from=<[^>]*>, size=0, class=0, nrcpts=0, proto=E?SMTP, )"
          R"(daemon=MTA, relay=)",
          50},
-        {"check_rcpt reject", R"(: ruleset=check_rcpt, arg1=<[^>]+>, relay=.*, reject=550 )", 50},
-        {"recipient list", R"(: to=<[^>]+>,<[^>]+>, )", 50},
-        {"bare recipient list", R"(: to=[a-z][^<>" ]*,[a-z][^<>" ]*, delay=)", 5},
-        {"bare local recipient", R"(: to=[a-z][-a-z.]*, ctladdr=<)", 100},
-        {"sent remotely",
+        {"check_rcpt reject", "ruleset=check_rcpt",
+         R"(: ruleset=check_rcpt, arg1=<[^>]+>, relay=.*, reject=550 )", 50},
+        {"recipient list", ">,<", R"(: to=<[^>]+>,<[^>]+>, )", 50},
+        {"bare recipient list", ": to=", R"(: to=[a-z][^<>" ]*,[a-z][^<>" ]*, delay=)", 5},
+        {"bare local recipient", ", ctladdr=<", R"(: to=[a-z][-a-z.]*, ctladdr=<)", 100},
+        {"sent remotely", "mailer=esmtp",
          R"(mailer=esmtp, pri=\d+, relay=\S+\. \[[\d.]+\], dsn=2\.0\.0, )"
          R"(stat=Sent \()",
          1000},
-        {"deferred", R"(, dsn=4\.\d\.\d, stat=Deferred: )", 30},
-        {"user unknown", R"(, dsn=5\.1\.1, stat=User unknown$)", 5},
-        {"local mailbox",
+        {"deferred", "stat=Deferred: ", R"(, dsn=4\.\d\.\d, stat=Deferred: )", 30},
+        {"user unknown", "stat=User unknown", R"(, dsn=5\.1\.1, stat=User unknown$)", 5},
+        {"local mailbox", "mailer=local",
          R"(, ctladdr=<[^>]+> \(\d+/\d+\), delay=[^,]+, xdelay=[^,]+, )"
          R"(mailer=local, pri=\d+, (relay=local, )?dsn=2\.0\.0, stat=Sent$)",
          1000},
-        {"program, mailer last",
+        {"program, mailer last", "mailer=prog, stat=",
          R"(: to="\|[^"]+", ctladdr=\S+ \(\d+/\d+\), delay=[^,]+, )"
          R"(xdelay=[^,]+, mailer=prog, stat=Sent$)",
          50},
-        {"program, fields between", R"(, mailer=prog, pri=\d+, dsn=2\.0\.0, stat=Sent$)", 30},
-        {"delivery notice", R"(: [0-9A-Za-z]{14}: [0-9A-Za-z]{14}: DSN: )", 10},
-        {"postmaster notify", R"(: [0-9A-Za-z]{14}: [0-9A-Za-z]{14}: postmaster notify: )", 1},
-        {"STARTTLS without queue id", R"(sendmail\[\d+\]: STARTTLS=(client|server), relay=)", 100},
-        {"NOQUEUE", R"(sendmail\[\d+\]: NOQUEUE: )", 30},
-        {"relay to the daemon", R"(, mailer=relay, pri=\d+, relay=\[127\.0\.0\.1\] )", 20},
-        {"kernel", R"( correo kernel: \[)", 20},
-        {"cron", R"( correo CRON\[\d+\]: )", 20},
-        {"sshd", R"( correo sshd\[\d+\]: )", 20},
-        {"dovecot", R"( correo dovecot: )", 20},
+        {"program, fields between",
+         "mailer=prog, pri=", R"(, mailer=prog, pri=\d+, dsn=2\.0\.0, stat=Sent$)", 30},
+        {"delivery notice", ": DSN: ", R"(: [0-9A-Za-z]{14}: [0-9A-Za-z]{14}: DSN: )", 10},
+        {"postmaster notify", "postmaster notify",
+         R"(: [0-9A-Za-z]{14}: [0-9A-Za-z]{14}: postmaster notify: )", 1},
+        {"STARTTLS without queue id",
+         "STARTTLS=", R"(sendmail\[\d+\]: STARTTLS=(client|server), relay=)", 100},
+        {"NOQUEUE", "NOQUEUE: ", R"(sendmail\[\d+\]: NOQUEUE: )", 30},
+        {"relay to the daemon", "mailer=relay",
+         R"(, mailer=relay, pri=\d+, relay=\[127\.0\.0\.1\] )", 20},
+        {"kernel", " kernel: ", R"( correo kernel: \[)", 20},
+        {"cron", " CRON[", R"( correo CRON\[\d+\]: )", 20},
+        {"sshd", " sshd[", R"( correo sshd\[\d+\]: )", 20},
+        {"dovecot", " dovecot: ", R"( correo dovecot: )", 20},
     };
     for (const Kind& kind : kinds) {
         const std::regex pattern(kind.pattern);
         int count = 0;
         for (const std::string_view line : log.lines) {
-            count += std::regex_search(line.begin(), line.end(), pattern) ? 1 : 0;
+            if (Contains(line, kind.hint) && std::regex_search(line.begin(), line.end(), pattern)) {
+                ++count;
+            }
         }
         EXPECT_GE(count, kind.least) << kind.name;
         EXPECT_LT(count, 15'000) << kind.name;

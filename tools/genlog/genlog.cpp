@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// genlog: writes a seeded, realistic Sendmail syslog of exactly N lines, in one file or K,
-// for import tests and benchmarks. Prints nothing on success.
+// genlog: writes a seeded, realistic Sendmail syslog of exactly N lines for import tests and
+// benchmarks. With --files K the lines go to FICHERO.1 ... FICHERO.K, oldest first, and messages
+// may straddle two files. Prints nothing on success.
 #include <cstdio>
 #include <string_view>
 #include <vector>
