@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <regex>
 #include <set>
@@ -60,6 +61,18 @@ std::string_view Field(std::string_view line, std::string_view key) {
     }
     const std::string_view rest = line.substr(at + key.size());
     return rest.substr(0, rest.find(", "));
+}
+
+bool IsLocalDomain(std::string_view domain) {
+    const auto local = LocalDomains();
+    return std::find(local.begin(), local.end(), domain) != local.end();
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
 }
 
 int Number(std::string_view digits) {
@@ -154,9 +167,7 @@ TEST(LogLayout, SendmailAppearsOnlyInLinesWithTheSendmailTag) {
     static const std::regex tagged(R"(^.{15} correo sendmail\[[0-9]+\]: \S)");
     int tags = 0;
     for (const std::string_view line : log.lines) {
-        std::string lower(line);
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string lower = Lower(line);
         const bool isSendmail = std::regex_search(line.begin(), line.end(), tagged);
         tags += isSendmail ? 1 : 0;
         if (!isSendmail) {
@@ -266,6 +277,31 @@ TEST(Deliveries, DelaysAreSendmailTimesAndTransferFitsInTheTotal) {
         ++deliveries;
     }
     EXPECT_GT(deliveries, 5000);
+}
+
+TEST(Deliveries, MailboxesAreLocalAndSmtpGoesOutside) {
+    // Reports split traffic by the local domains: the local mailer must serve only addresses
+    // in them and SMTP deliveries only addresses outside them.
+    const Log log = Generate(21, 20'000);
+    static const std::regex address(R"(@([A-Za-z0-9.-]+))");
+    int local = 0;
+    int remote = 0;
+    for (const std::string_view line : log.lines) {
+        const bool mailbox = Contains(line, "mailer=local");
+        if (!Contains(line, ": to=") || (!mailbox && !Contains(line, "mailer=esmtp"))) {
+            continue;
+        }
+        const std::string_view to = Field(line, ": to=");
+        for (std::regex_iterator<std::string_view::const_iterator>
+                 it(to.begin(), to.end(), address),
+             end;
+             it != end; ++it) {
+            ASSERT_EQ(IsLocalDomain(Lower((*it)[1].str())), mailbox) << line;
+            ++(mailbox ? local : remote);
+        }
+    }
+    EXPECT_GT(local, 1000);
+    EXPECT_GT(remote, 1000);
 }
 
 // How often each kind of line shows up in 20,000 lines: all of them must, in a plausible share.
@@ -398,10 +434,8 @@ TEST(TrafficMix, RemoteDomainsSpanTheWorldWithSkewedPopularity) {
                  it(envelope.begin(), envelope.end(), address),
              end;
              it != end; ++it) {
-            std::string domain = (*it)[2].str();
-            std::transform(domain.begin(), domain.end(), domain.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (domain.ends_with("ejemplo.cu") || domain == "ejemplo.com.cu") {
+            const std::string domain = Lower((*it)[2].str());
+            if (IsLocalDomain(domain)) {
                 continue;
             }
             topLevel.insert(domain.substr(domain.rfind('.') + 1));
