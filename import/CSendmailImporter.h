@@ -31,10 +31,37 @@ struct LogCheck {
 };
 
 class LogReader;
+class ImportProgress;
+class MessageStoreWriter;
+class UserPrompts;
+
+// What one file's import did: whether it was read at all, and its counters.
+struct FileImportResult {
+    bool imported = false;  // opened, accepted and read to the end
+    long long lines = 0;    // lines counted by the check
+    long long processed = 0;
+    long long stored = 0;    // messages stored as new
+    long long repeated = 0;  // messages already stored
+    long long failed = 0;    // complete messages the database did not take
+};
 
 class CSendmailImporter {
 public:
+    // An importer for parsing and assembly only.
     explicit CSendmailImporter(LocalClock clock = SystemClock());
+    // An importer for one file of an import run: progress goes to `page`, messages to the
+    // user through `prompts` with `applicationName` as caption, messages to `writer`.
+    CSendmailImporter(std::string filePath, ImportProgress& page, UserPrompts& prompts,
+                      MessageStoreWriter& writer, std::string applicationName,
+                      LocalClock clock = SystemClock());
+
+    // --- Import run (needs the second constructor) ---
+    // Checks the file, then reads it line by line, assembling and storing messages. A file
+    // that cannot be opened or is not a Sendmail log is reported to the user and left alone.
+    FileImportResult ImportFile();
+    // Stores one complete message: WRITE_STORED, WRITE_DUPLICATE, or WRITE_FAILED after the
+    // user has been told.
+    int WriteMessage(const MessageRecord& message);
 
     // --- Field extractors (one normalised line at a time) ---
     // Reads the whole file from its current position: line count and acceptance.
@@ -85,8 +112,18 @@ private:
     void ProcessSenderLine(std::string_view rest, std::string_view queueId, const DateTime& date);
     bool ProcessDeliveryLine(std::string_view rest, std::string_view queueId);
 
+    void CommitBatch(FileImportResult& result);
+    void TakeBackLost(FileImportResult& result);
+    void ShowError(std::string_view text);
+
     LocalClock clock_;
     PendingTable pending_;
+    // Set for an import run only.
+    std::string filePath_;
+    ImportProgress* page_ = nullptr;
+    UserPrompts* prompts_ = nullptr;
+    MessageStoreWriter* writer_ = nullptr;
+    std::string applicationName_;
 };
 
 }  // namespace morvax

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// morvax-cli: the program's core without a window, for scripts and cron. Global options stand
+// before the command, as in git:  morvax-cli [--db FILE] COMMAND ...
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Uso: morvax-cli [--db FICHERO] ORDEN [ARGUMENTOS]\n"
+    "\n"
+    "Analiza bitácoras de Sendmail y guarda los mensajes en la base de datos de MORVAX.\n"
+    "\n"
+    "Opciones globales:\n"
+    "  --db FICHERO    base de datos a usar (por omisión, la registrada por el programa)\n"
+    "  --help          muestra esta ayuda\n"
+    "  --version       muestra la versión\n"
+    "\n"
+    "Órdenes:\n"
+    "  import FICHERO...   importa bitácoras de Sendmail, en el orden dado\n"
+    "\n"
+    "Estado de salida: 0 si todo se hizo; 1 si algún fichero o mensaje no se pudo importar;\n"
+    "2 si los argumentos no son válidos; 3 si no se puede abrir la base de datos.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    morvax::cli::GlobalOptions global;
+    std::size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::puts("morvax-cli (MORVAX - Bitácoras SENDMAIL) versión 3.2");
+            return 0;
+        }
+        if (a == "--db") {
+            if (i + 1 >= args.size()) {
+                std::fputs("Error: falta el fichero de base de datos tras --db\n", stderr);
+                return morvax::cli::kExitUsage;
+            }
+            global.databaseFile = args[++i];
+            continue;
+        }
+        if (a.rfind("--db=", 0) == 0) {
+            global.databaseFile = a.substr(5);
+            continue;
+        }
+        break;
+    }
+    if (i >= args.size()) {
+        std::fputs(kUsage, stderr);
+        return morvax::cli::kExitUsage;
+    }
+    const std::string command = args[i];
+    const std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+    if (command == "import") {
+        return morvax::cli::RunImportCommand(global, rest);
+    }
+    std::fprintf(stderr, "Error: orden desconocida \"%s\"\n\n%s", command.c_str(), kUsage);
+    return morvax::cli::kExitUsage;
+}

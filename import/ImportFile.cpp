@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+// The import of one log file: the checking pass, then the line loop that assembles messages
+// and stores each one as it completes, with the counters the import page shows.
+#include "db/DbError.h"
+#include "import/CSendmailImporter.h"
+#include "import/ImportProgress.h"
+#include "import/LogReader.h"
+#include "import/LogText.h"
+#include "import/MessageStoreWriter.h"
+#include "platform/UserPrompts.h"
+#include "resources/Texts.h"
+
+namespace morvax {
+
+CSendmailImporter::CSendmailImporter(std::string filePath, ImportProgress& page,
+                                     UserPrompts& prompts, MessageStoreWriter& writer,
+                                     std::string applicationName, LocalClock clock)
+    : clock_(std::move(clock)),
+      filePath_(std::move(filePath)),
+      page_(&page),
+      prompts_(&prompts),
+      writer_(&writer),
+      applicationName_(std::move(applicationName)) {}
+
+void CSendmailImporter::ShowError(std::string_view text) {
+    prompts_->Show(text, applicationName_, PromptIcon::Error);
+}
+
+FileImportResult CSendmailImporter::ImportFile() {
+    FileImportResult result;
+    LogReader file;
+    if (!file.Open(filePath_)) {
+        ShowError(texts::kImportOpenError);
+        return result;
+    }
+    const LogCheck check = CheckLogFile(file);
+    if (file.Failed()) {
+        ShowError(texts::kImportReadError);
+        return result;
+    }
+    if (!check.accepted) {
+        ShowError(texts::kNotSendmailLog);
+        return result;
+    }
+    if (!file.Rewind()) {
+        ShowError(texts::kImportReadError);
+        return result;
+    }
+    result.lines = check.lines;
+    page_->OnFileChecked(check.lines);
+
+    std::string_view raw;
+    std::string line;
+    while (file.Next(raw)) {
+        page_->OnLine(++result.processed);
+        NormalizeLogLine(raw, line);
+        const std::string queueId = ProcessLine(line);
+        if (queueId.empty()) {
+            continue;
+        }
+        const std::optional<MessageRecord> message = TakePending(queueId);
+        if (!message) {
+            continue;
+        }
+        switch (WriteMessage(*message)) {
+            case WRITE_STORED:
+                ++result.stored;
+                break;
+            case WRITE_DUPLICATE:
+                ++result.repeated;
+                break;
+            default:
+                ++result.failed;
+                break;
+        }
+        TakeBackLost(result);
+        if (writer_->CommitDue()) {
+            CommitBatch(result);
+        }
+        page_->OnCounts(result.stored, result.repeated);
+    }
+    // A batch never spans two files.
+    CommitBatch(result);
+    page_->OnCounts(result.stored, result.repeated);
+    if (file.Failed()) {
+        ShowError(texts::kImportReadError);
+        return result;
+    }
+    result.imported = true;
+    return result;
+}
+
+int CSendmailImporter::WriteMessage(const MessageRecord& message) {
+    try {
+        return writer_->Write(message);
+    } catch (const db::DbError&) {
+        ShowError(texts::kDatabaseAccessError);
+        return WRITE_FAILED;
+    }
+}
+
+void CSendmailImporter::CommitBatch(FileImportResult& result) {
+    try {
+        writer_->Commit();
+    } catch (const db::DbError&) {
+        ShowError(texts::kDatabaseAccessError);
+    }
+    TakeBackLost(result);
+}
+
+// Messages counted as new whose batch the database then lost are not stored after all.
+void CSendmailImporter::TakeBackLost(FileImportResult& result) {
+    const long long lost = writer_->TakeLost();
+    result.stored -= lost;
+    result.failed += lost;
+}
+
+}  // namespace morvax

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// An import run over a list of log files, in order, with running totals: what the import page
+// does when "Importar" is pressed, without the window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/Database.h"
+#include "import/CSendmailImporter.h"
+
+namespace morvax {
+
+class ImportProgress;
+class UserPrompts;
+
+struct ImportTotals {
+    long long stored = 0;
+    long long repeated = 0;
+    long long failed = 0;   // complete messages the database did not take
+    int filesImported = 0;  // files read to the end
+    int filesFailed = 0;    // files that could not be opened, read or were not Sendmail logs
+    std::vector<FileImportResult> files;
+};
+
+// Imports every file into `db`. Problems are told to the user through `prompts` (caption
+// `applicationName`) and the run goes on with the next file. Throws db::DbError only when the
+// database cannot take messages at all (its tables are missing).
+[[nodiscard]] ImportTotals RunImport(const std::vector<std::string>& paths, db::Database& db,
+                                     ImportProgress& progress, UserPrompts& prompts,
+                                     const std::string& applicationName,
+                                     LocalClock clock = SystemClock());
+
+}  // namespace morvax

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+// Puts complete messages into the database: one emails row and one rcpts row per delivered
+// recipient, all of them or none. Messages are committed in batches (a few hundred
+// milliseconds of work, and at the end of every file), so a crash loses at most the last
+// batch, which importing the same log again stores (the checksum makes import idempotent).
+#pragma once
+
+#include <chrono>
+
+#include "db/Database.h"
+#include "db/Statement.h"
+#include "import/MessageRecord.h"
+
+namespace morvax {
+
+enum WriteResult { WRITE_FAILED = 0, WRITE_STORED = 1, WRITE_DUPLICATE = 2 };
+
+class MessageStoreWriter {
+public:
+    static constexpr std::chrono::milliseconds kBatchTime{250};
+
+    // Prepares the inserts on `db`, which must stay open while the writer lives. Throws
+    // db::DbError when the statements cannot be prepared (a file without the tables).
+    explicit MessageStoreWriter(db::Database& db,
+                                std::chrono::milliseconds batchTime = kBatchTime);
+    // Commits what is still open; a failure there is swallowed (the messages are then lost
+    // as in a crash, and the next import of the log stores them).
+    ~MessageStoreWriter();
+    MessageStoreWriter(const MessageStoreWriter&) = delete;
+    MessageStoreWriter& operator=(const MessageStoreWriter&) = delete;
+
+    // WRITE_STORED when every row went in, WRITE_DUPLICATE when the checksum is already stored
+    // (nothing written). Any other failure throws db::DbError, with nothing of the message
+    // left behind.
+    [[nodiscard]] WriteResult Write(const MessageRecord& message);
+
+    // True when the open batch has run for the batch time.
+    [[nodiscard]] bool CommitDue() const;
+    // Makes the open batch durable. On failure the batch is rolled back, its messages count
+    // as lost (TakeLost) and db::DbError is thrown.
+    void Commit();
+    // Messages reported stored whose batch was lost since the last call (a failed commit, or a
+    // failure after which the engine rolled the whole transaction back).
+    [[nodiscard]] long long TakeLost();
+
+private:
+    void NoteRolledBack();
+
+    db::Database& db_;
+    std::chrono::milliseconds batchTime_;
+    std::chrono::steady_clock::time_point batchStart_;
+    long long uncommitted_ = 0;
+    long long lost_ = 0;
+    db::Statement insertEmail_;
+    db::Statement insertRecipient_;
+    db::Statement savepoint_;
+    db::Statement release_;
+    db::Statement rollbackTo_;
+};
+
+}  // namespace morvax

@@ -1,0 +1,269 @@
+// SPDX-License-Identifier: MIT
+// Import runs into a real database file: the rows stored for each message, repeated imports,
+// files that are refused, and a disk that fills up in the middle of a file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "db/ConnectString.h"
+#include "db/Database.h"
+#include "db/Statement.h"
+#include "import/ImportProgress.h"
+#include "import/ImportRun.h"
+#include "platform/UserPrompts.h"
+#include "resources/Placeholders.h"
+#include "resources/Texts.h"
+#include "tests/support/TestDatabase.h"
+
+namespace morvax {
+namespace {
+
+namespace fs = std::filesystem;
+
+DateTime FixedNow() { return DateTime::FromParts(2026, 6, 1, 12, 0, 0); }
+
+// Remembers what the run showed.
+class RecordingProgress : public ImportProgress {
+public:
+    void OnFileStarted(std::string_view caption) override { captions.emplace_back(caption); }
+    void OnFileChecked(long long total) override { totals.push_back(total); }
+    void OnLine(long long processed) override { lastLine = processed; }
+    void OnCounts(long long stored, long long repeated) override {
+        lastStored = stored;
+        lastRepeated = repeated;
+    }
+    void OnFileFinished(long long s, long long r) override { finished.emplace_back(s, r); }
+    void OnRunFinished() override { ++runsFinished; }
+
+    std::vector<std::string> captions;
+    std::vector<long long> totals;
+    std::vector<std::pair<long long, long long>> finished;
+    long long lastLine = 0, lastStored = 0, lastRepeated = 0;
+    int runsFinished = 0;
+};
+
+// Three messages: q1 to two recipients, q2 from a local user without host to one, q3 without
+// "size=" and "msgid=". q4 never completes.
+const char* kLog =
+    "Jan  5 10:00:00 mx sendmail[1]: q1: from=<Ana@Remoto.ES>, size=120, class=0, nrcpts=2, "
+    "msgid=<m1@remoto.es>, proto=ESMTP, relay=remoto.es\n"
+    "Jan  5 10:00:01 mx kernel: unrelated line\n"
+    "Jan  5 10:00:02 mx sendmail[2]: q1: to=<luis@ejemplo.cu>,<eva@ejemplo.cu>, "
+    "delay=00:00:02, xdelay=00:00:01, mailer=esmtp, pri=1, relay=ejemplo.cu, dsn=2.0.0, "
+    "stat=Sent (ok)\n"
+    "Jan  5 10:01:00 mx sendmail[3]: q2: from=root, size=99, class=0, nrcpts=1, msgid=<m2@mx>, "
+    "proto=local\n"
+    "Jan  5 10:01:01 mx sendmail[3]: q2: to=<jefe@empresa.com.mx>, delay=00:00:01, "
+    "xdelay=00:00:01, mailer=esmtp, pri=1, relay=empresa.com.mx, dsn=2.0.0, stat=Sent (ok)\n"
+    "Jan  5 10:02:00 mx sendmail[4]: q3: from=<x@y.de>, class=0, nrcpts=1, proto=ESMTP\n"
+    "Jan  5 10:02:01 mx sendmail[4]: q3: to=pepe, delay=00:00:00, xdelay=00:00:00, "
+    "mailer=local, pri=1, dsn=2.0.0, stat=Sent\n"
+    "Jan  5 10:03:00 mx sendmail[5]: q4: from=<x@y.de>, size=5, class=0, nrcpts=2, msgid=<z>, "
+    "proto=ESMTP\n"
+    "Jan  5 10:03:01 mx sendmail[5]: q4: to=<a@b.c>, delay=00:00:00, xdelay=00:00:00, "
+    "mailer=esmtp, pri=1, dsn=4.0.0, stat=Deferred: Connection refused\n";
+
+class ImportRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("morvax-import-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        dbPath_ = dir_ / "MORVAX.mdb";
+        test::CreateTestDatabase(dbPath_);
+        db_.Open(dbPath_, ConnectString);
+    }
+    void TearDown() override {
+        db_.Close();
+        fs::remove_all(dir_);
+    }
+
+    std::string WriteLog(const std::string& name, const std::string& bytes) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    }
+
+    ImportTotals Run(const std::vector<std::string>& files) {
+        return RunImport(files, db_, progress_, prompts_, "morvax", FixedNow);
+    }
+
+    long long Count(const std::string& sql) {
+        db::Statement s(db_, sql);
+        EXPECT_TRUE(s.Step());
+        return s.ColumnInt(0);
+    }
+
+    fs::path dir_, dbPath_;
+    db::Database db_;
+    RecordingProgress progress_;
+    RecordingPrompts prompts_;
+};
+
+TEST_F(ImportRunTest, StoresEachCompleteMessageWithItsRecipients) {
+    const std::string log = WriteLog("maillog", kLog);
+    const ImportTotals totals = Run({log});
+    EXPECT_EQ(totals.stored, 3);
+    EXPECT_EQ(totals.repeated, 0);
+    EXPECT_EQ(totals.filesImported, 1);
+    EXPECT_TRUE(prompts_.prompts.empty());
+
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts"), 4);
+    // Each recipient row points at its message.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts r JOIN emails e ON e.email_id = r.email_id "
+                    "WHERE e.checksum = 'q1<m1@remoto.es>'"),
+              2);
+
+    db::Statement q1(db_,
+                     "SELECT from_user, from_host, from_domain, size, date FROM emails "
+                     "WHERE checksum = 'q1<m1@remoto.es>'");
+    ASSERT_TRUE(q1.Step());
+    EXPECT_EQ(q1.ColumnText(0), "ana");
+    EXPECT_EQ(q1.ColumnText(1), "remoto.es");
+    EXPECT_EQ(q1.ColumnText(2), "es");
+    EXPECT_EQ(q1.ColumnInt(3), 120);
+    EXPECT_NEAR(q1.ColumnDouble(4), DateTime::FromParts(2026, 1, 5, 10, 0, 0).ToDateValue(),
+                1e-9);
+
+    // A sender without host gets the local placeholder and an empty domain.
+    db::Statement q2(db_, "SELECT from_user, from_host, from_domain FROM emails WHERE checksum = "
+                          "'q2<m2@mx>'");
+    ASSERT_TRUE(q2.Step());
+    EXPECT_EQ(q2.ColumnText(0), "root");
+    EXPECT_EQ(q2.ColumnText(1), LocalHostPlaceholder);
+    EXPECT_EQ(q2.ColumnText(2), "");
+
+    // Without "size=" the size is empty (NULL); without "msgid=" the key is the queue id.
+    db::Statement q3(db_, "SELECT size FROM emails WHERE checksum = 'q3'");
+    ASSERT_TRUE(q3.Step());
+    EXPECT_TRUE(q3.ColumnIsNull(0));
+    db::Statement r3(db_, "SELECT to_user, to_host, to_domain, delay FROM rcpts r JOIN emails e "
+                          "ON e.email_id = r.email_id WHERE e.checksum = 'q3'");
+    ASSERT_TRUE(r3.Step());
+    EXPECT_EQ(r3.ColumnText(0), "pepe");
+    EXPECT_EQ(r3.ColumnText(1), LocalHostPlaceholder);
+    EXPECT_EQ(r3.ColumnText(3), "00:00:00");
+
+    // What the window would have shown.
+    ASSERT_EQ(progress_.totals, std::vector<long long>{9});
+    EXPECT_EQ(progress_.lastLine, 9);
+    EXPECT_EQ(progress_.lastStored, 3);
+    EXPECT_EQ(progress_.runsFinished, 1);
+    EXPECT_EQ(progress_.captions[0].rfind(std::string(texts::kImportingCaption), 0), 0u);
+}
+
+TEST_F(ImportRunTest, SecondImportCountsEveryMessageAsRepeated) {
+    const std::string log = WriteLog("maillog", kLog);
+    ASSERT_EQ(Run({log}).stored, 3);
+    const ImportTotals again = Run({log, log});
+    EXPECT_EQ(again.stored, 0);
+    EXPECT_EQ(again.repeated, 6);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts"), 4);
+    EXPECT_TRUE(prompts_.prompts.empty());
+    ASSERT_EQ(progress_.finished.size(), 3u);
+    EXPECT_EQ(progress_.finished[2], (std::pair<long long, long long>{0, 6}));
+}
+
+TEST_F(ImportRunTest, RefusedFilesAreToldAndTheRunGoesOn) {
+    const std::string good = WriteLog("good", kLog);
+    const std::string other = WriteLog("other", "Jan  5 10:00:00 mx postfix/smtpd[1]: x\n");
+    const std::string empty = WriteLog("empty", "");
+    const std::string binary = WriteLog("binary", std::string("\x7f" "ELF\0\0\x01\xff", 8));
+    const std::string missing = (dir_ / "missing.log").string();
+    const ImportTotals totals =
+        Run({other, empty, binary, missing, dir_.string(), good});
+    EXPECT_EQ(totals.filesFailed, 5);
+    EXPECT_EQ(totals.filesImported, 1);
+    EXPECT_EQ(totals.stored, 3);
+    ASSERT_EQ(prompts_.prompts.size(), 5u);
+    EXPECT_EQ(prompts_.prompts[0].text, texts::kNotSendmailLog);
+    EXPECT_EQ(prompts_.prompts[1].text, texts::kNotSendmailLog);
+    EXPECT_EQ(prompts_.prompts[2].text, texts::kNotSendmailLog);
+    EXPECT_EQ(prompts_.prompts[3].text, texts::kImportOpenError);
+    EXPECT_EQ(prompts_.prompts[4].text, texts::kImportOpenError);
+    for (const auto& p : prompts_.prompts) {
+        EXPECT_EQ(p.caption, "morvax");
+        EXPECT_EQ(p.icon, PromptIcon::Error);
+    }
+    EXPECT_EQ(totals.files[0].stored, 0);
+    EXPECT_EQ(totals.files[0].lines, 0) << "a refused file shows no counts";
+}
+
+TEST_F(ImportRunTest, MessageSpanningTwoFilesIsNotStored) {
+    const std::string first = WriteLog(
+        "a", "Jan  5 10:00:00 mx sendmail[1]: q9: from=<a@b.cu>, size=1, class=0, nrcpts=1, "
+             "msgid=<m9>, proto=ESMTP\n");
+    const std::string second =
+        WriteLog("b", "Jan  5 10:00:01 mx sendmail[1]: q9: to=<c@d.cu>, delay=00:00:01, "
+                      "xdelay=00:00:01, mailer=esmtp, pri=1, dsn=2.0.0, stat=Sent\n");
+    const ImportTotals totals = Run({first, second});
+    EXPECT_EQ(totals.stored, 0);
+    EXPECT_EQ(totals.filesImported, 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 0);
+}
+
+TEST_F(ImportRunTest, FullDiskKeepsWholeMessagesAndAReimportCompletes) {
+    // Many messages with two recipients each; the disk "fills up" at write 25 and stays full.
+    std::string log;
+    for (int i = 0; i < 40; ++i) {
+        const std::string q = "q" + std::to_string(i);
+        log += "Jan  5 10:00:00 mx sendmail[1]: " + q +
+               ": from=<a@b.cu>, size=10, class=0, nrcpts=2, msgid=<" + q + ">, proto=ESMTP\n";
+        log += "Jan  5 10:00:01 mx sendmail[1]: " + q +
+               ": to=<c@d.cu>,<e@f.cu>, delay=00:00:01, xdelay=00:00:01, mailer=esmtp, pri=1, "
+               "dsn=2.0.0, stat=Sent\n";
+    }
+    const std::string path = WriteLog("big", log);
+    db_.SetWriteFault(db::WriteFault{25, SQLITE_FULL, true});
+    const ImportTotals broken = Run({path});
+    db_.SetWriteFault(std::nullopt);
+    EXPECT_LT(broken.stored, 40);
+    EXPECT_GT(broken.failed, 0);
+    ASSERT_FALSE(prompts_.prompts.empty());
+    EXPECT_EQ(prompts_.prompts[0].text, texts::kDatabaseAccessError);
+
+    // Every stored message is whole, and the count shown is what is stored.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), broken.stored);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails e WHERE (SELECT COUNT(*) FROM rcpts r "
+                    "WHERE r.email_id = e.email_id) <> 2"),
+              0);
+
+    // The file opens afterwards and importing the log again completes it.
+    db_.Close();
+    db_.Open(dbPath_, ConnectString);
+    prompts_.prompts.clear();
+    const ImportTotals again = Run({path});
+    EXPECT_EQ(again.stored + again.repeated, 40);
+    EXPECT_EQ(again.repeated, broken.stored);
+    EXPECT_TRUE(prompts_.prompts.empty());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 40);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts"), 80);
+}
+
+TEST_F(ImportRunTest, SingleFailedWriteLosesOnlyThatMessage) {
+    std::string log;
+    for (int i = 0; i < 5; ++i) {
+        const std::string q = "q" + std::to_string(i);
+        log += "Jan  5 10:00:00 mx sendmail[1]: " + q +
+               ": from=<a@b.cu>, size=10, class=0, nrcpts=2, msgid=<" + q + ">, proto=ESMTP\n";
+        log += "Jan  5 10:00:01 mx sendmail[1]: " + q +
+               ": to=<c@d.cu>,<e@f.cu>, delay=00:00:01, xdelay=00:00:01, mailer=esmtp, pri=1, "
+               "dsn=2.0.0, stat=Sent\n";
+    }
+    // Write 8 is the second recipient of the third message (3 writes per message).
+    db_.SetWriteFault(db::WriteFault{8, SQLITE_IOERR, false});
+    const ImportTotals totals = Run({WriteLog("five", log)});
+    db_.SetWriteFault(std::nullopt);
+    EXPECT_EQ(totals.stored, 4);
+    EXPECT_EQ(totals.failed, 1);
+    ASSERT_EQ(prompts_.prompts.size(), 1u);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails WHERE checksum = 'q2<q2>'"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts"), 8);
+}
+
+}  // namespace
+}  // namespace morvax
