@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+// CSV writing with RFC 4180 quoting.
+#include "printengine/CsvExport.h"
+
+#include <fstream>
+#include <string_view>
+
+namespace morvax::printengine {
+
+namespace {
+
+void Field(std::ostream& out, std::string_view text) {
+    bool quote = text.find_first_of(";\"\r\n") != std::string_view::npos ||
+                 (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+    if (!quote) {
+        out << text;
+        return;
+    }
+    out << '"';
+    for (char c : text) {
+        if (c == '"') {
+            out << '"';
+        }
+        out << c;
+    }
+    out << '"';
+}
+
+}  // namespace
+
+void WriteCsv(const ReportTable& table, bool grouped, const std::string& groupHeading,
+              std::ostream& out) {
+    out << "\xEF\xBB\xBF";
+    std::vector<std::size_t> columns;
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        if (table.columns[c].csv) {
+            columns.push_back(c);
+        }
+    }
+    auto row = [&out, &columns](std::string_view first, bool withFirst,
+                                const std::vector<std::string>& values, bool labelInFirst) {
+        bool separator = false;
+        if (withFirst) {
+            Field(out, first);
+            separator = true;
+        }
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (separator) {
+                out << ';';
+            }
+            separator = true;
+            std::string_view value = values.empty() ? std::string_view() : values[columns[i]];
+            Field(out, i == 0 && labelInFirst && value.empty() ? first : value);
+        }
+        out << "\r\n";
+    };
+
+    if (grouped) {
+        Field(out, groupHeading);
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (grouped || i > 0) {
+            out << ';';
+        }
+        Field(out, table.columns[columns[i]].heading);
+    }
+    out << "\r\n";
+
+    for (const TableLine& line : table.lines) {
+        switch (line.kind) {
+            case LineKind::GroupHeader:
+                break;
+            case LineKind::Detail:
+                row(line.group >= 0
+                        ? std::string_view(table.groups[static_cast<std::size_t>(line.group)])
+                        : std::string_view(),
+                    grouped, line.csv, false);
+                break;
+            case LineKind::GroupFooter:
+            case LineKind::GrandTotal:
+                row(line.label, grouped, line.csv, !grouped);
+                break;
+        }
+    }
+}
+
+void WriteCsvFile(const ReportTable& table, const ReportDefinition& definition,
+                  const std::filesystem::path& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        throw ReportError("no se puede escribir " + path.string());
+    }
+    bool grouped = definition.group.has_value() && definition.details;
+    WriteCsv(table, grouped, grouped ? definition.group->heading : std::string(), out);
+    out.flush();
+    if (!out) {
+        throw ReportError("no se puede escribir " + path.string());
+    }
+}
+
+}  // namespace morvax::printengine

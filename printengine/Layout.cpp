@@ -1,0 +1,427 @@
+// SPDX-License-Identifier: MIT
+// The page layout of every report: a quiet, printable look in two blues and greys, table rows
+// on a fixed pitch so that long listings are drawn as a few text columns per page.
+#include "printengine/Layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "printengine/Formatting.h"
+#include "resources/Texts.h"
+
+namespace morvax::printengine {
+
+namespace {
+
+constexpr double kA4Width = 595.2756;   // 210 mm
+constexpr double kA4Height = 841.8898;  // 297 mm
+constexpr double kCellPadding = 4;
+
+constexpr Color kInk{0.10, 0.10, 0.12};
+constexpr Color kTitleInk{0.11, 0.22, 0.38};
+constexpr Color kMuted{0.38, 0.40, 0.44};
+constexpr Color kAccent{0.17, 0.36, 0.60};
+constexpr Color kHeadingFill{0.86, 0.90, 0.95};
+constexpr Color kGroupFill{0.93, 0.95, 0.98};
+constexpr Color kStripeFill{0.965, 0.972, 0.98};
+constexpr Color kRule{0.70, 0.73, 0.78};
+constexpr Color kBar{0.23, 0.42, 0.68};
+constexpr Color kChartFill{0.975, 0.98, 0.99};
+
+class Layouter {
+  public:
+    explicit Layouter(const LayoutInput& input) : input_(input) {
+        const PageSetup& setup = input.heading->page;
+        doc_.width = setup.landscape ? kA4Height : kA4Width;
+        doc_.height = setup.landscape ? kA4Width : kA4Height;
+        left_ = setup.marginLeft;
+        right_ = doc_.width - setup.marginRight;
+        top_ = setup.marginTop;
+        footerTop_ = doc_.height - setup.marginBottom - 12;
+        bottom_ = footerTop_ - 8;
+        base_ = setup.fontSize;
+        pitch_ = std::round(base_ * 1.55 * 4) / 4;
+
+        SetFont(FontRole::Title, 15, true);
+        SetFont(FontRole::Description, 9.5, false);
+        SetFont(FontRole::Header, 8.5, false);
+        SetFont(FontRole::Heading, base_, true);
+        SetFont(FontRole::Body, base_, false);
+        SetFont(FontRole::Strong, base_, true);
+        SetFont(FontRole::Note, base_, false, true);
+        SetFont(FontRole::Section, 11, true);
+        SetFont(FontRole::Footer, 7.5, false);
+    }
+
+    Document Run() {
+        for (std::size_t s = 0; s < input_.sections.size(); ++s) {
+            LaySection(input_.sections[s], s == 0);
+        }
+        FinishPage();
+        AddFooters();
+        return std::move(doc_);
+    }
+
+  private:
+    void SetFont(FontRole role, double size, bool bold, bool italic = false) {
+        doc_.fonts[static_cast<std::size_t>(role)] = FontSpec{size, bold, italic};
+    }
+
+    void Text(double x, double y, double width, double height, FontRole font, Align align,
+              Color color, std::string text) {
+        if (text.empty()) {
+            return;
+        }
+        page_.items.push_back(TextItem{x, y, width, height, font, align, color, std::move(text)});
+    }
+    void Box(double x, double y, double width, double height, Color fill) {
+        page_.items.push_back(BoxItem{x, y, width, height, fill});
+    }
+    void Rule(double x1, double y1, double x2, double y2, double lineWidth, Color color) {
+        page_.items.push_back(RuleItem{x1, y1, x2, y2, lineWidth, color});
+    }
+
+    // --- pages ---------------------------------------------------------------------------
+
+    void StartPage() {
+        pageOpen_ = true;
+        const ReportDefinition& main = *input_.heading;
+        double y = top_;
+        double width = right_ - left_;
+        Text(left_, y, width, 20, FontRole::Title, Align::Left, kTitleInk, main.title);
+        y += 21;
+        if (!main.description.empty()) {
+            Text(left_, y, width, 14, FontRole::Description, Align::Left, kMuted, main.description);
+            y += 14;
+        }
+        if (main.period && input_.period) {
+            Text(left_, y, width, 14, FontRole::Header, Align::Left, kInk,
+                 PeriodText(*input_.period));
+            y += 14;
+        }
+        y += 3;
+        Rule(left_, y, right_, y, 1.4, kAccent);
+        y_ = y + 9;
+    }
+
+    void FinishPage() {
+        if (!pageOpen_) {
+            return;
+        }
+        FlushRun();
+        doc_.pages.push_back(std::move(page_));
+        page_ = Page{};
+        pageOpen_ = false;
+    }
+
+    void NewPage() {
+        FinishPage();
+        StartPage();
+        if (sectionTitle_) {
+            SectionTitle(true);
+        }
+    }
+
+    void AddFooters() {
+        std::string printed = std::string(texts::kPrintedOn) + FormatDateTime(input_.printedAt);
+        double width = right_ - left_;
+        for (std::size_t i = 0; i < doc_.pages.size(); ++i) {
+            std::vector<PageItem>& items = doc_.pages[i].items;
+            items.push_back(RuleItem{left_, footerTop_, right_, footerTop_, 0.5, kRule});
+            items.push_back(TextItem{left_, footerTop_ + 2, width * 0.6, 11, FontRole::Footer,
+                                     Align::Left, kMuted, printed});
+            items.push_back(TextItem{left_ + width * 0.6, footerTop_ + 2, width * 0.4, 11,
+                                     FontRole::Footer, Align::Right, kMuted,
+                                     PageNumberText(i + 1, doc_.pages.size())});
+        }
+    }
+
+    bool Fits(double height) const { return y_ + height <= bottom_ + 0.01; }
+
+    // --- sections ------------------------------------------------------------------------
+
+    void LaySection(const LayoutSection& section, bool first) {
+        section_ = &section;
+        const ReportTable& table = *section.table;
+        sectionTitle_ = !section.isMain;
+        if (!first) {
+            FinishPage();
+        }
+        StartPage();
+        if (sectionTitle_) {
+            doc_.bookmarks.push_back({section.definition->title, doc_.pages.size()});
+            SectionTitle(false);
+        }
+        ComputeColumns(table);
+
+        if (table.rowCount == 0) {
+            y_ += 18;
+            Text(left_, y_, right_ - left_, 24, FontRole::Note, Align::Center, kMuted,
+                 table.emptyText);
+            y_ += 24;
+            return;
+        }
+        if (!table.chart.empty()) {
+            Chart(table);
+        }
+        Headings(table);
+        for (std::size_t i = 0; i < table.lines.size(); ++i) {
+            Line(table, i);
+        }
+        FlushRun();
+    }
+
+    void SectionTitle(bool continued) {
+        const ReportDefinition& definition = *section_->definition;
+        std::string title = definition.title;
+        if (continued) {
+            title += texts::kContinued;
+        }
+        Text(left_, y_, right_ - left_, 18, FontRole::Section, Align::Left, kTitleInk,
+             std::move(title));
+        y_ += 18;
+        if (!definition.description.empty()) {
+            Text(left_, y_, right_ - left_, 13, FontRole::Description, Align::Left, kMuted,
+                 definition.description);
+            y_ += 13;
+        }
+        y_ += 6;
+    }
+
+    void ComputeColumns(const ReportTable& table) {
+        double sum = 0;
+        for (const ColumnDefinition& column : table.columns) {
+            sum += column.width;
+        }
+        columnX_.clear();
+        columnWidth_.clear();
+        double x = left_;
+        for (const ColumnDefinition& column : table.columns) {
+            double width = (right_ - left_) * column.width / sum;
+            columnX_.push_back(x);
+            columnWidth_.push_back(width);
+            x += width;
+        }
+        // Labels of subtotal and total lines span the columns before the first summed one.
+        labelWidth_ = right_ - left_;
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            if (table.columns[c].total) {
+                labelWidth_ = columnX_[c] - left_;
+                break;
+            }
+        }
+        if (labelWidth_ < 60) {
+            labelWidth_ = right_ - left_;
+        }
+    }
+
+    void Headings(const ReportTable& table) {
+        double height = std::round(pitch_ * 1.5);
+        Box(left_, y_, right_ - left_, height, kHeadingFill);
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            Text(columnX_[c] + kCellPadding, y_, columnWidth_[c] - 2 * kCellPadding, height,
+                 FontRole::Heading, table.columns[c].align, kTitleInk, table.columns[c].heading);
+        }
+        Rule(left_, y_ + height, right_, y_ + height, 0.8, kAccent);
+        y_ += height + 1;
+    }
+
+    // --- table lines ---------------------------------------------------------------------
+
+    double HeightOf(LineKind kind) const {
+        switch (kind) {
+            case LineKind::Detail:
+                return pitch_;
+            case LineKind::GroupHeader:
+                return std::round(pitch_ * 1.7);
+            case LineKind::GroupFooter:
+                return std::round(pitch_ * 1.6);
+            case LineKind::GrandTotal:
+                return std::round(pitch_ * 2.0);
+        }
+        return pitch_;
+    }
+
+    void Line(const ReportTable& table, std::size_t index) {
+        const TableLine& line = table.lines[index];
+        double needed = HeightOf(line.kind);
+        if (line.kind == LineKind::GroupHeader) {
+            // A group header never ends a page: it keeps its first line with it.
+            std::size_t next = index + 1;
+            if (next < table.lines.size()) {
+                needed += HeightOf(table.lines[next].kind);
+            }
+        }
+        if (!Fits(needed)) {
+            NewPage();
+            Headings(table);
+            bool inGroup = line.group >= 0 && line.kind != LineKind::GroupHeader &&
+                           section_->definition->details;
+            if (inGroup) {
+                GroupHeader(table.groups[static_cast<std::size_t>(line.group)] +
+                                std::string(texts::kContinued),
+                            false);
+            }
+        }
+        switch (line.kind) {
+            case LineKind::Detail:
+                Detail(line);
+                break;
+            case LineKind::GroupHeader:
+                GroupHeader(line.label, true);
+                break;
+            case LineKind::GroupFooter:
+                Sums(line, false);
+                break;
+            case LineKind::GrandTotal:
+                Sums(line, true);
+                break;
+        }
+    }
+
+    void Detail(const TableLine& line) {
+        const ReportTable& table = *section_->table;
+        if (run_.empty()) {
+            run_.resize(table.columns.size());
+            for (std::size_t c = 0; c < table.columns.size(); ++c) {
+                TextColumn& column = run_[c];
+                column.x = columnX_[c] + kCellPadding;
+                column.y = y_;
+                column.width = columnWidth_[c] - 2 * kCellPadding;
+                column.lineHeight = pitch_;
+                column.font = FontRole::Body;
+                column.align = table.columns[c].align;
+                column.color = kInk;
+            }
+            stripe_ = false;
+        }
+        if (stripe_) {
+            Box(left_, y_, right_ - left_, pitch_, kStripeFill);
+        }
+        stripe_ = !stripe_;
+        for (std::size_t c = 0; c < run_.size(); ++c) {
+            run_[c].lines.push_back(line.cells[c]);
+        }
+        y_ += pitch_;
+    }
+
+    void FlushRun() {
+        for (TextColumn& column : run_) {
+            bool any = std::any_of(column.lines.begin(), column.lines.end(),
+                                   [](const std::string& s) { return !s.empty(); });
+            if (any) {
+                page_.items.push_back(std::move(column));
+            }
+        }
+        run_.clear();
+    }
+
+    void GroupHeader(std::string label, bool bookmark) {
+        FlushRun();
+        double height = HeightOf(LineKind::GroupHeader);
+        double band = std::round(pitch_ * 1.3);
+        double top = y_ + height - band;
+        Box(left_, top, right_ - left_, band, kGroupFill);
+        Box(left_, top, 2.5, band, kAccent);
+        if (bookmark) {
+            doc_.bookmarks.push_back({label, doc_.pages.size()});
+        }
+        Text(left_ + kCellPadding + 3, top, right_ - left_ - 2 * kCellPadding - 3, band,
+             FontRole::Strong, Align::Left, kTitleInk, std::move(label));
+        y_ += height;
+    }
+
+    void Sums(const TableLine& line, bool grand) {
+        FlushRun();
+        const ReportTable& table = *section_->table;
+        double height = HeightOf(line.kind);
+        double box = grand ? std::round(pitch_ * 1.5) : pitch_;
+        double top = y_ + (grand ? height - box : 1);
+        if (grand) {
+            Rule(left_, top - 3, right_, top - 3, 0.6, kAccent);
+            Rule(left_, top - 1, right_, top - 1, 0.6, kAccent);
+            Box(left_, top, right_ - left_, box, kHeadingFill);
+        } else {
+            Rule(left_, top, right_, top, 0.5, kRule);
+        }
+        Text(left_ + kCellPadding, top, labelWidth_ - 2 * kCellPadding, box, FontRole::Strong,
+             Align::Left, grand ? kTitleInk : kInk, line.label);
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            Text(columnX_[c] + kCellPadding, top, columnWidth_[c] - 2 * kCellPadding, box,
+                 FontRole::Strong, table.columns[c].align, grand ? kTitleInk : kInk, line.cells[c]);
+        }
+        y_ += height;
+    }
+
+    // --- chart ---------------------------------------------------------------------------
+
+    void Chart(const ReportTable& table) {
+        double barPitch = std::max(12.0, std::round(base_ * 1.6));
+        double titleHeight = table.chartTitle.empty() ? 0 : 18;
+        double height = 8 + titleHeight + barPitch * static_cast<double>(table.chart.size()) + 8;
+        double width = right_ - left_;
+        Box(left_, y_, width, height, kChartFill);
+        Rule(left_, y_, right_, y_, 0.5, kRule);
+        Rule(left_, y_ + height, right_, y_ + height, 0.5, kRule);
+        double y = y_ + 8;
+        Text(left_ + 8, y, width - 16, titleHeight, FontRole::Section, Align::Left, kTitleInk,
+             table.chartTitle);
+        y += titleHeight;
+
+        double labelWidth = width * 0.34;
+        double valueWidth = 62;
+        double barLeft = left_ + 8 + labelWidth + 8;
+        double barSpan = right_ - 8 - valueWidth - barLeft;
+        double largest = 0;
+        for (const ChartEntry& entry : table.chart) {
+            largest = std::max(largest, entry.value);
+        }
+        for (const ChartEntry& entry : table.chart) {
+            Text(left_ + 8, y, labelWidth, barPitch, FontRole::Body, Align::Right, kInk,
+                 entry.label);
+            double length = largest > 0 ? barSpan * entry.value / largest : 0;
+            double barHeight = std::round(barPitch * 0.62);
+            Box(barLeft, y + (barPitch - barHeight) / 2, std::max(length, 0.8), barHeight, kBar);
+            Text(barLeft + length + 4, y, valueWidth + (barSpan - length), barPitch, FontRole::Note,
+                 Align::Left, kMuted, FormatInteger(std::llround(entry.value)));
+            y += barPitch;
+        }
+        y_ += height + 14;
+    }
+
+    const LayoutInput& input_;
+    Document doc_;
+    Page page_;
+    bool pageOpen_ = false;
+    const LayoutSection* section_ = nullptr;
+    bool sectionTitle_ = false;
+
+    double left_ = 0, right_ = 0, top_ = 0, bottom_ = 0, footerTop_ = 0;
+    double base_ = 8.5, pitch_ = 13;
+    double y_ = 0;
+    std::vector<double> columnX_, columnWidth_;
+    double labelWidth_ = 0;
+    std::vector<TextColumn> run_;
+    bool stripe_ = false;
+};
+
+}  // namespace
+
+std::string PeriodText(const Period& period) {
+    return std::string(texts::kPeriodFrom) + FormatDateTime(period.start) +
+           std::string(texts::kPeriodTo) + FormatDateTime(period.end);
+}
+
+std::string PageNumberText(std::size_t page, std::size_t pageCount) {
+    return std::string(texts::kPage) + std::to_string(page) + std::string(texts::kPageOf) +
+           std::to_string(pageCount);
+}
+
+Document LayoutReport(const LayoutInput& input) {
+    if (input.sections.empty() || input.heading == nullptr) {
+        return Document{};
+    }
+    return Layouter(input).Run();
+}
+
+}  // namespace morvax::printengine

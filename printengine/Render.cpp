@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: MIT
+// cairo + pango drawing of laid-out pages. Text is measured at 72 units per inch with metric
+// hinting off, so a page looks the same in a PDF, in a PNG and on the screen at any zoom.
+#include "printengine/Render.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <array>
+#include <string_view>
+
+#include "printengine/ReportDefinition.h"
+
+namespace morvax::printengine {
+
+namespace {
+
+PangoAlignment PangoAlign(Align align) {
+    switch (align) {
+        case Align::Center:
+            return PANGO_ALIGN_CENTER;
+        case Align::Right:
+            return PANGO_ALIGN_RIGHT;
+        default:
+            return PANGO_ALIGN_LEFT;
+    }
+}
+
+int PangoUnits(double points) {
+    return static_cast<int>(points * PANGO_SCALE + 0.5);
+}
+
+}  // namespace
+
+struct PageRenderer::Impl {
+    explicit Impl(const Document& d) : document(d) {}
+
+    ~Impl() {
+        for (PangoLayout* layout : single) {
+            if (layout != nullptr) {
+                g_object_unref(layout);
+            }
+        }
+        for (PangoLayout* layout : column) {
+            if (layout != nullptr) {
+                g_object_unref(layout);
+            }
+        }
+    }
+
+    PangoLayout* NewLayout(cairo_t* cr, FontRole role) const {
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        PangoContext* context = pango_layout_get_context(layout);
+        pango_cairo_context_set_resolution(context, 72.0);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        pango_cairo_context_set_font_options(context, options);
+        cairo_font_options_destroy(options);
+        pango_layout_context_changed(layout);
+
+        const FontSpec& spec = document.Font(role);
+        PangoFontDescription* font = pango_font_description_new();
+        pango_font_description_set_family(font, document.fontFamily.c_str());
+        pango_font_description_set_size(font, PangoUnits(spec.size));
+        pango_font_description_set_weight(font,
+                                          spec.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(font,
+                                         spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_layout_set_font_description(layout, font);
+        pango_font_description_free(font);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        return layout;
+    }
+
+    void Bind(cairo_t* cr) {
+        if (bound != nullptr) {
+            return;
+        }
+        bound = cr;
+        for (std::size_t i = 0; i < kFontRoleCount; ++i) {
+            single[i] = NewLayout(cr, static_cast<FontRole>(i));
+            pango_layout_set_single_paragraph_mode(single[i], TRUE);
+            column[i] = NewLayout(cr, static_cast<FontRole>(i));
+        }
+    }
+
+    void Draw(cairo_t* cr, const TextItem& item) {
+        PangoLayout* layout = single[static_cast<std::size_t>(item.font)];
+        pango_layout_set_text(layout, item.text.data(), static_cast<int>(item.text.size()));
+        pango_layout_set_width(layout, PangoUnits(item.width));
+        pango_layout_set_alignment(layout, PangoAlign(item.align));
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        double textHeight = static_cast<double>(logical.height) / PANGO_SCALE;
+        cairo_set_source_rgb(cr, item.color.r, item.color.g, item.color.b);
+        cairo_move_to(cr, item.x, item.y + (item.height - textHeight) / 2);
+        pango_cairo_show_layout(cr, layout);
+    }
+
+    void Draw(cairo_t* cr, const TextColumn& item) {
+        PangoLayout* layout = column[static_cast<std::size_t>(item.font)];
+        std::string text;
+        for (std::size_t i = 0; i < item.lines.size(); ++i) {
+            if (i > 0) {
+                text += '\n';
+            }
+            // A blank keeps an empty line at the full line height.
+            text += item.lines[i].empty() ? std::string_view(" ") : std::string_view(item.lines[i]);
+        }
+        PangoAttrList* attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes,
+                               pango_attr_line_height_new_absolute(PangoUnits(item.lineHeight)));
+        pango_layout_set_attributes(layout, attributes);
+        pango_attr_list_unref(attributes);
+        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+        pango_layout_set_width(layout, PangoUnits(item.width));
+        pango_layout_set_alignment(layout, PangoAlign(item.align));
+        cairo_set_source_rgb(cr, item.color.r, item.color.g, item.color.b);
+        cairo_move_to(cr, item.x, item.y);
+        pango_cairo_show_layout(cr, layout);
+    }
+
+    static void Draw(cairo_t* cr, const BoxItem& item) {
+        cairo_set_source_rgb(cr, item.fill.r, item.fill.g, item.fill.b);
+        cairo_rectangle(cr, item.x, item.y, item.width, item.height);
+        cairo_fill(cr);
+    }
+
+    static void Draw(cairo_t* cr, const RuleItem& item) {
+        if (item.lineWidth <= 0) {
+            return;
+        }
+        cairo_set_source_rgb(cr, item.color.r, item.color.g, item.color.b);
+        cairo_set_line_width(cr, item.lineWidth);
+        cairo_move_to(cr, item.x1, item.y1);
+        cairo_line_to(cr, item.x2, item.y2);
+        cairo_stroke(cr);
+    }
+
+    const Document& document;
+    cairo_t* bound = nullptr;
+    std::array<PangoLayout*, kFontRoleCount> single{};
+    std::array<PangoLayout*, kFontRoleCount> column{};
+};
+
+PageRenderer::PageRenderer(const Document& document) : impl_(std::make_unique<Impl>(document)) {}
+
+PageRenderer::~PageRenderer() = default;
+
+void PageRenderer::DrawPage(cairo_t* cr, std::size_t index) {
+    impl_->Bind(cr);
+    const Page& page = impl_->document.pages.at(index);
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, 0, 0, impl_->document.width, impl_->document.height);
+    cairo_fill(cr);
+    for (const PageItem& item : page.items) {
+        std::visit([this, cr](const auto& element) { impl_->Draw(cr, element); }, item);
+    }
+    cairo_restore(cr);
+}
+
+namespace {
+
+void CheckSurface(cairo_surface_t* surface, const std::filesystem::path& path) {
+    cairo_status_t status = cairo_surface_status(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        throw ReportError("no se puede escribir " + path.string() + ": " +
+                          cairo_status_to_string(status));
+    }
+}
+
+}  // namespace
+
+void WritePdf(const Document& document, const std::filesystem::path& path,
+              const std::string& title) {
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create(path.c_str(), document.width, document.height);
+    try {
+        CheckSurface(surface, path);
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "MORVAX");
+        cairo_t* cr = cairo_create(surface);
+        {
+            PageRenderer renderer(document);
+            for (std::size_t i = 0; i < document.pages.size(); ++i) {
+                renderer.DrawPage(cr, i);
+                cairo_show_page(cr);
+            }
+        }
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        CheckSurface(surface, path);
+    } catch (...) {
+        cairo_surface_destroy(surface);
+        throw;
+    }
+    cairo_surface_destroy(surface);
+}
+
+std::vector<std::filesystem::path> PngPaths(const std::filesystem::path& path,
+                                            std::size_t pageCount) {
+    std::vector<std::filesystem::path> paths;
+    for (std::size_t i = 0; i < pageCount; ++i) {
+        if (i == 0) {
+            paths.push_back(path);
+        } else {
+            std::filesystem::path page = path;
+            page.replace_filename(path.stem().string() + "-" + std::to_string(i + 1) +
+                                  path.extension().string());
+            paths.push_back(page);
+        }
+    }
+    return paths;
+}
+
+std::vector<std::filesystem::path> WritePngs(const Document& document,
+                                             const std::filesystem::path& path, double dpi) {
+    double scale = dpi / 72.0;
+    int width = static_cast<int>(document.width * scale + 0.5);
+    int height = static_cast<int>(document.height * scale + 0.5);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    std::vector<std::filesystem::path> paths = PngPaths(path, document.pages.size());
+    try {
+        CheckSurface(surface, path);
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        try {
+            PageRenderer renderer(document);
+            for (std::size_t i = 0; i < document.pages.size(); ++i) {
+                renderer.DrawPage(cr, i);
+                cairo_surface_flush(surface);
+                cairo_status_t status = cairo_surface_write_to_png(surface, paths[i].c_str());
+                if (status != CAIRO_STATUS_SUCCESS) {
+                    throw ReportError("no se puede escribir " + paths[i].string() + ": " +
+                                      cairo_status_to_string(status));
+                }
+            }
+        } catch (...) {
+            cairo_destroy(cr);
+            throw;
+        }
+        cairo_destroy(cr);
+    } catch (...) {
+        cairo_surface_destroy(surface);
+        throw;
+    }
+    cairo_surface_destroy(surface);
+    return paths;
+}
+
+}  // namespace morvax::printengine

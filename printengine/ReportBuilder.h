@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// One run of a report: open the database the job was pointed at, read the rows of the report
+// and of its sub-reports, build the tables and lay out the pages. The result is immutable and
+// shared: the report window keeps it after the job is gone.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/DateTime.h"
+#include "printengine/Document.h"
+#include "printengine/ReportDefinition.h"
+#include "printengine/ReportTable.h"
+
+namespace morvax::printengine {
+
+struct DataConnection {
+    std::string databasePath;
+    std::string password;
+};
+
+struct RenderedReport {
+    std::string title;  // the caption the caller gave
+    ReportDefinition definition;
+    ReportTable table;  // the report's own table, for CSV exports
+    Document document;
+};
+
+// Builds the report of `definition`. Sub-report i reads through `subreportConnections[i]`
+// when it is given, else through `connection`. Throws ReportError when a database cannot be
+// opened or read.
+[[nodiscard]] std::shared_ptr<const RenderedReport> BuildReport(
+    const ReportDefinition& definition, const DataConnection& connection,
+    const std::vector<std::optional<DataConnection>>& subreportConnections,
+    const std::string& title, const DateTime& printedAt);
+
+}  // namespace morvax::printengine

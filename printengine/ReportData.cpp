@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+// Reading a report's rows and period through the database engine, on the engine's own
+// read connection.
+#include "printengine/ReportData.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/Statement.h"
+#include "printengine/Formatting.h"
+#include "printengine/ReportDefinition.h"
+
+namespace morvax::printengine {
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') {
+            x = static_cast<char>(x - 'A' + 'a');
+        }
+        if (y >= 'A' && y <= 'Z') {
+            y = static_cast<char>(y - 'A' + 'a');
+        }
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
+
+}  // namespace
+
+int RowSet::IndexOf(std::string_view name) const {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (SameName(names_[i], name)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void RowSet::AddRow(std::vector<db::Variant> row) {
+    for (db::Variant& value : row) {
+        values_.push_back(std::move(value));
+    }
+}
+
+RowSet FetchRows(db::Database& database, const ReportDefinition& definition) {
+    std::string sql = "SELECT * FROM " + Quoted(definition.source.object);
+    for (std::size_t i = 0; i < definition.source.orderBy.size(); ++i) {
+        sql += (i == 0 ? " ORDER BY " : ", ") + Quoted(definition.source.orderBy[i]);
+    }
+    std::vector<std::string> fields = definition.FieldsUsed();
+    try {
+        db::Statement statement(database, sql);
+        std::vector<int> columns;
+        for (const std::string& field : fields) {
+            int found = -1;
+            for (int c = 0; c < statement.ColumnCount(); ++c) {
+                if (SameName(statement.ColumnName(c), field)) {
+                    found = c;
+                    break;
+                }
+            }
+            if (found < 0) {
+                throw ReportError("el origen \"" + definition.source.object +
+                                  "\" no tiene el campo \"" + field + "\"");
+            }
+            columns.push_back(found);
+        }
+        RowSet rows(fields);
+        std::vector<db::Variant> row(fields.size());
+        while (statement.Step()) {
+            for (std::size_t f = 0; f < columns.size(); ++f) {
+                row[f] = statement.ColumnValue(columns[f]);
+            }
+            rows.AddRow(row);
+        }
+        return rows;
+    } catch (const db::DbError& e) {
+        throw ReportError("no se pueden leer los datos de \"" + definition.source.object +
+                          "\": " + e.description());
+    }
+}
+
+std::optional<Period> ReadPeriod(db::Database& database) {
+    try {
+        db::Statement statement(database, "SELECT start, \"end\" FROM reportdates LIMIT 1");
+        if (!statement.Step()) {
+            return std::nullopt;
+        }
+        auto dateOf = [&statement](int column) -> DateTime {
+            db::Variant value = statement.ColumnValue(column);
+            if (const auto* date = std::get_if<DateTime>(&value)) {
+                return *date;
+            }
+            if (auto number = NumberOf(value)) {
+                return DateTime::FromDateValue(*number);
+            }
+            return DateTime();
+        };
+        Period period{dateOf(0), dateOf(1)};
+        if (!period.start.IsValid() && !period.end.IsValid()) {
+            return std::nullopt;
+        }
+        return period;
+    } catch (const db::DbError& e) {
+        throw ReportError("no se puede leer el período del reporte: " + e.description());
+    }
+}
+
+std::string PlainText(const db::Variant& value) {
+    switch (value.index()) {
+        case 0:
+            return {};
+        case 1:
+            return std::to_string(std::get<std::int32_t>(value));
+        case 2: {
+            double number = std::get<double>(value);
+            if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e15) {
+                return std::to_string(static_cast<std::int64_t>(number));
+            }
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%.15g", number);
+            return buffer;
+        }
+        case 3:
+            return std::get<std::string>(value);
+        default:
+            return FormatDateTime(std::get<DateTime>(value));
+    }
+}
+
+std::optional<double> NumberOf(const db::Variant& value) {
+    switch (value.index()) {
+        case 1:
+            return static_cast<double>(std::get<std::int32_t>(value));
+        case 2:
+            return std::get<double>(value);
+        case 3: {
+            const std::string& text = std::get<std::string>(value);
+            double number = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+            if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
+                return std::nullopt;
+            }
+            return number;
+        }
+        case 4:
+            return std::get<DateTime>(value).ToDateValue();
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace morvax::printengine

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+// The rows a report reads: the fields its definition uses, fetched from its named query or
+// table, and the period of the request from `reportdates`.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/Variant.h"
+#include "platform/DateTime.h"
+
+namespace morvax::db {
+class Database;
+}
+
+namespace morvax::printengine {
+
+struct ReportDefinition;
+
+// The fields of the rows in the order `names` gives; values are kept row after row.
+class RowSet {
+  public:
+    RowSet() = default;
+    explicit RowSet(std::vector<std::string> names) : names_(std::move(names)) {}
+
+    [[nodiscard]] const std::vector<std::string>& Names() const { return names_; }
+    [[nodiscard]] std::size_t RowCount() const {
+        return names_.empty() ? 0 : values_.size() / names_.size();
+    }
+    // Index of the field, compared without regard to ASCII case; -1 when absent.
+    [[nodiscard]] int IndexOf(std::string_view name) const;
+    [[nodiscard]] const db::Variant& At(std::size_t row, std::size_t field) const {
+        return values_[row * names_.size() + field];
+    }
+    // Appends one row; `row` holds one value per name.
+    void AddRow(std::vector<db::Variant> row);
+    void Reserve(std::size_t rows) { values_.reserve(rows * names_.size()); }
+
+  private:
+    std::vector<std::string> names_;
+    std::vector<db::Variant> values_;
+};
+
+struct Period {
+    DateTime start;
+    DateTime end;
+};
+
+// The rows of the definition's source with the fields it uses. Throws ReportError when the
+// source or one of the fields does not exist or the engine fails.
+[[nodiscard]] RowSet FetchRows(db::Database& database, const ReportDefinition& definition);
+
+// The first row of `reportdates`; nullopt when the table has no row or holds no valid date.
+// Throws ReportError when the table cannot be read.
+[[nodiscard]] std::optional<Period> ReadPeriod(db::Database& database);
+
+// The value as plain text: Null is empty, integers in digits, doubles without trailing zeros,
+// date-times as "dd/mm/yyyy hh:mm:ss".
+[[nodiscard]] std::string PlainText(const db::Variant& value);
+// The value as a number; nullopt for Null and for text that is not a number.
+[[nodiscard]] std::optional<double> NumberOf(const db::Variant& value);
+
+}  // namespace morvax::printengine
