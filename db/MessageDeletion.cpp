@@ -37,8 +37,7 @@ DeletionOutcome DeleteMessagesInRange(const DateRange& range, UserPrompts& promp
     if (!deleted) {
         return DeletionOutcome::NothingInRange;
     }
-    return CompactAndReopen(prompts) ? DeletionOutcome::Compacted
-                                     : DeletionOutcome::CompactFailed;
+    return CompactAndReopen(prompts) ? DeletionOutcome::Compacted : DeletionOutcome::CompactFailed;
 }
 
 bool CompactAndReopen(UserPrompts& prompts) {
@@ -70,7 +69,9 @@ bool CompactAndReopen(UserPrompts& prompts) {
 DeleteMessagesModel::DeleteMessagesModel(UserPrompts& prompts, std::string applicationName)
     : prompts_(prompts), applicationName_(std::move(applicationName)) {}
 
-void DeleteMessagesModel::Initialize() { range = InitDeletionRange(prompts_, applicationName_); }
+void DeleteMessagesModel::Initialize() {
+    range = InitDeletionRange(prompts_, applicationName_);
+}
 
 DeletionOutcome DeleteMessagesModel::RequestDeletion() {
     if (range.IsReversed()) {

@@ -45,7 +45,7 @@ bool CompactAndReopen(UserPrompts& prompts);
 
 // The state of the page "Eliminar mensajes...".
 class DeleteMessagesModel {
-public:
+  public:
     explicit DeleteMessagesModel(UserPrompts& prompts,
                                  std::string applicationName = ApplicationName());
 
@@ -59,7 +59,7 @@ public:
     // and is hidden otherwise.
     DeletionOutcome RequestDeletion();
 
-private:
+  private:
     UserPrompts& prompts_;
     std::string applicationName_;
 };

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// Database steps of the report requests.
+#include "reports/RequestSteps.h"
+
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/QueryDefs.h"
+#include "db/Recordset.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "db/VariantToText.h"
+#include "reports/ReportStatements.h"
+#include "reports/TargetSelectors.h"
+
+namespace morvax {
+
+void RewriteSelection(db::Database& db, SelectionTable selection,
+                      const std::vector<std::string>& entries) {
+    // One transaction: a country list with two hundred entries is stored with one write to
+    // disk, not two hundred.
+    db::Transaction transaction(db);
+    db.ExecuteNative("DELETE FROM " + std::string(selection.table));
+    db::Statement insert(db, "INSERT INTO " + std::string(selection.table) + " (" +
+                                 std::string(selection.column) + ") VALUES (?1)");
+    for (const std::string& entry : entries) {
+        insert.BindText(1, entry);
+        try {
+            insert.Execute();
+        } catch (const db::DbError& e) {
+            if (!e.IsDuplicate()) {
+                throw;
+            }
+        }
+    }
+    insert = db::Statement();
+    transaction.Commit();
+}
+
+void StoreQuery(db::Database& db, std::string_view name, std::string_view sql) {
+    db::SetQuerySql(db, name, sql);
+}
+
+void WriteReportDates(db::Database& db, const DateRange& range) {
+    db::Recordset dates = db::Recordset::OpenTable(db, "reportdates");
+    dates.MoveFirst();
+    dates.Edit();
+    dates.SetField("start", range.initial);
+    dates.SetField("end", range.final);
+    dates.Update();
+}
+
+void FillCountryList(db::Database& db, CheckList& list) {
+    db::Recordset rows = db::Recordset::OpenQuery(db, kCountryListStatement);
+    while (!rows.IsEOF()) {
+        CheckItem item;
+        item.text = VariantToText(rows.GetField("domain"));
+        list.items.push_back(item);
+        list.items.back().detail = VariantToText(rows.GetField("name"));
+        rows.MoveNext();
+    }
+}
+
+void FillUserList(db::Database& db, Direction direction, CheckList& list) {
+    db::Recordset rows = db::Recordset::OpenQuery(db, UserListStatement(direction));
+    const std::string column(UserListColumn(direction));
+    while (!rows.IsEOF()) {
+        list.items.push_back({VariantToText(rows.GetField(column)), {}, true});
+        rows.MoveNext();
+    }
+}
+
+}  // namespace morvax
