@@ -30,6 +30,9 @@ void CompactDatabase(const fs::path& source, const fs::path& target,
             version.Step();
             userVersion = version.ColumnInt(0);
         }
+        // Created empty first: ATTACH takes the source connection's open flags, which never
+        // include creating a file.
+        Database::Create(building, connect).Close();
         {
             Statement attach(db, "ATTACH DATABASE ?1 AS compacted KEY ?2");
             attach.BindText(1, building.string()).BindText(2, PasswordFromConnect(connect));

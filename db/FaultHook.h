@@ -7,10 +7,11 @@
 
 namespace morvax::db {
 
-// A write is one step of a statement that changes data (INSERT, UPDATE, DELETE, DDL) through
-// Statement, Recordset, Database::Execute or the named-query functions. Reads, BEGIN and
-// ROLLBACK never fail through the hook. An injected failure throws DbError with `code` and
-// SQLite's text for it, and the statement is not run (nothing of it is stored).
+// A write is one run of a statement that changes the file (INSERT, UPDATE, DELETE, DDL, a
+// PRAGMA that sets something) through Statement, Recordset, Database::Execute or the named-query
+// functions. Reads and transaction statements (BEGIN, SAVEPOINT, RELEASE, ROLLBACK) are not
+// writes; COMMIT fails only as `persistent` says. An injected failure throws DbError with `code`
+// and SQLite's text for it, and the statement is not run (nothing of it is stored).
 struct WriteFault {
     long failAt = 1;         // the first write to fail, counted from 1 since the plan was set
     int code = SQLITE_FULL;  // SQLite result code of the failure

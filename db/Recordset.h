@@ -73,6 +73,7 @@ class Recordset {
     void SetField(std::string_view name, std::string_view text) {
         SetField(name, Variant(std::string(text)));
     }
+    void SetField(std::string_view name, const std::string& text) { SetField(name, Variant(text)); }
     void SetField(std::string_view name, const char* text) {
         SetField(name, Variant(std::string(text)));
     }

@@ -2,6 +2,7 @@
 // Prepared statements: binding, stepping with the fault seam, reading columns.
 #include "db/Statement.h"
 
+#include <cctype>
 #include <utility>
 
 #include "db/Connection.h"
@@ -55,10 +56,36 @@ Statement Statement::Cached(const std::shared_ptr<detail::Connection>& core,
     return result;
 }
 
+namespace {
+
+// BEGIN IMMEDIATE takes the write lock, so SQLite does not call it read-only; for the fault
+// seam no transaction statement is a write of data.
+bool IsTransactionControl(const char* sql) {
+    std::string_view text = sql != nullptr ? sql : "";
+    std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    text.remove_prefix(start);
+    for (std::string_view keyword :
+         {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"}) {
+        if (text.size() >= keyword.size() &&
+            detail::EqualsNoCase(text.substr(0, keyword.size()), keyword) &&
+            (text.size() == keyword.size() ||
+             !std::isalnum(static_cast<unsigned char>(text[keyword.size()])))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void Statement::Adopt(const std::shared_ptr<detail::Connection>& core, sqlite3_stmt* statement) {
     core_ = core;
     statement_ = statement;
-    readOnly_ = sqlite3_stmt_readonly(statement) != 0;
+    readOnly_ =
+        sqlite3_stmt_readonly(statement) != 0 || IsTransactionControl(sqlite3_sql(statement));
 }
 
 Statement::~Statement() {

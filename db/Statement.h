@@ -79,6 +79,8 @@ class Statement {
     // The column as a Variant; a column declared DATETIME gives a date-time.
     [[nodiscard]] Variant ColumnValue(int column) const;
 
+    // True for statements that change nothing (reads, and BEGIN/COMMIT/SAVEPOINT/...): they
+    // are not writes for the fault seam.
     [[nodiscard]] bool IsReadOnly() const noexcept { return readOnly_; }
     [[nodiscard]] bool IsPrepared() const noexcept { return statement_ != nullptr; }
     [[nodiscard]] sqlite3_stmt* Handle() const noexcept { return statement_; }

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+// Compaction: the copy keeps everything, the source stays as it was, failures leave no file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "db/Compact.h"
+#include "db/ConnectString.h"
+#include "db/DbError.h"
+#include "db/DomainNames.h"
+#include "db/Recordset.h"
+#include "db/Schema.h"
+#include "db/Transaction.h"
+#include "tests/db/DbTestSupport.h"
+
+namespace morvax::db {
+namespace {
+
+namespace fs = std::filesystem;
+using test::QueryValue;
+using test::ScratchDir;
+
+class CompactTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Database db = test::CreateAndOpen(source);
+        Transaction transaction(db);
+        for (int i = 0; i < 2000; ++i) {
+            test::AddMessage(db, "k" + std::to_string(i), "ana@empresa.cu", i,
+                             DateTime::FromParts(2006, 3, 7, 0, 0, 0).AddSeconds(i),
+                             {"luis@x.com"});
+        }
+        // Deleting the newest rows leaves free pages and an AUTOINCREMENT counter (2000)
+        // above the largest email_id still stored.
+        db.ExecuteNative(
+            "DELETE FROM emails WHERE email_id > 100; DELETE FROM rcpts WHERE "
+            "email_id > 100; INSERT INTO usuarios VALUES ('ana')");
+        transaction.Commit();
+    }
+
+    ScratchDir dir;
+    fs::path source = dir / "MORVAX.mdb";
+    fs::path target = dir / "MORVAX.mdb$$$";
+};
+
+TEST_F(CompactTest, TheCopyKeepsRowsCountersAndVersion) {
+    const std::string before = test::FileBytes(source);
+    CompactDatabase(source, target, CompactLocale, ConnectString);
+
+    EXPECT_EQ(test::FileBytes(source), before);
+    EXPECT_LT(fs::file_size(target), fs::file_size(source));
+    EXPECT_FALSE(fs::exists(dir / "MORVAX.mdb$$$.building"));
+
+    Database copy;
+    copy.Open(target, ConnectString);
+    EXPECT_EQ(QueryValue(copy, "PRAGMA user_version"), std::to_string(kSchemaVersion));
+    EXPECT_EQ(QueryValue(copy, "SELECT seq FROM sqlite_sequence WHERE name = 'emails'"), "2000");
+    EXPECT_EQ(QueryValue(copy, "SELECT count(*) || '/' || sum(size) FROM emails"), "100/4950");
+    EXPECT_EQ(QueryValue(copy, "SELECT count(*) FROM mensajes"), "100");
+    EXPECT_EQ(QueryValue(copy, "SELECT usuario FROM usuarios"), "ana");
+    EXPECT_EQ(QueryValue(copy, "SELECT count(*) FROM domains"),
+              std::to_string(DomainNames().size()));
+    Database original;
+    original.Open(source, ConnectString);
+    EXPECT_EQ(QueryValue(copy,
+                         "SELECT group_concat(type || ':' || name || ':' || ifnull(sql, ''))"
+                         " FROM (SELECT * FROM sqlite_master ORDER BY name)"),
+              QueryValue(original,
+                         "SELECT group_concat(type || ':' || name || ':' || "
+                         "ifnull(sql, '')) FROM (SELECT * FROM sqlite_master ORDER BY "
+                         "name)"));
+
+    Recordset emails = Recordset::OpenTable(copy, "emails");
+    emails.AddNew();
+    EXPECT_EQ(std::get<std::int32_t>(emails.GetField("email_id")), 2001);
+    // Still a named query with its Jet text and working view.
+    EXPECT_EQ(QueryValue(copy, "SELECT sql FROM querydefs WHERE name = 'MensajesPorPaises'"),
+              InitialReportQueries()[4].sql);
+    EXPECT_NO_THROW((void)Recordset::OpenQuery(copy, "SELECT * FROM MensajesPorPaises"));
+}
+
+TEST_F(CompactTest, ATargetThatExistsIsNeverReplaced) {
+    std::ofstream(target) << "leftover";
+    try {
+        CompactDatabase(source, target, CompactLocale, ConnectString);
+        ADD_FAILURE();
+    } catch (const DbError& error) {
+        EXPECT_EQ(error.code(), kDatabaseExists);
+    }
+    EXPECT_EQ(test::FileBytes(target), "leftover");
+}
+
+TEST_F(CompactTest, AFailureLeavesNoTarget) {
+    struct Case {
+        const char* what;
+        fs::path from, to;
+        std::string connect;
+        int code;
+    } cases[] = {
+        {"wrong password", source, target, ";PWD=otra", SQLITE_NOTADB},
+        {"missing source", dir / "nada.mdb", target, std::string(ConnectString), SQLITE_CANTOPEN},
+        {"missing target folder", source, dir / "nada" / "copia.mdb", std::string(ConnectString),
+         SQLITE_CANTOPEN},
+    };
+    for (const Case& c : cases) {
+        try {
+            CompactDatabase(c.from, c.to, CompactLocale, c.connect);
+            ADD_FAILURE() << c.what;
+        } catch (const DbError& error) {
+            EXPECT_EQ(error.code(), c.code) << c.what << ": " << error.description();
+        }
+        EXPECT_FALSE(fs::exists(c.to)) << c.what;
+        EXPECT_FALSE(fs::exists(c.to.string() + ".building")) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace morvax::db

@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: MIT
+// Opening and closing database files, locking between connections, transactions.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "db/ConnectString.h"
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/Recordset.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "tests/db/DbTestSupport.h"
+
+namespace morvax::db {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScratchDir;
+
+constexpr std::chrono::milliseconds kShortWait{150};
+
+TEST(PasswordFromConnect, ReadsThePwdPart) {
+    struct Case {
+        std::string_view connect, password;
+    } cases[] = {
+        {";PWD=qm48t2vxr9d", "qm48t2vxr9d"},
+        {";pwd=secret;UID=admin", "secret"},
+        {"DSN=x;PWD=a=b;", "a=b"},
+        {";UID=admin", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PasswordFromConnect(c.connect), c.password) << c.connect;
+    }
+}
+
+// Every way an open can fail leaves the object closed and the file as it was.
+TEST(DatabaseOpen, FailuresLeaveNothingOpenAndNothingWritten) {
+    ScratchDir dir;
+    const fs::path good = dir / "good.mdb";
+    { Database db = test::CreateAndOpen(good); }
+
+    struct Case {
+        const char* what;
+        std::function<fs::path()> prepare;
+        std::string connect;
+        int code;
+    } cases[] = {
+        {"missing file", [&] { return dir / "missing.mdb"; }, std::string(ConnectString),
+         SQLITE_CANTOPEN},
+        {"wrong password", [&] { return good; }, ";PWD=qm48t2vxr9e", SQLITE_NOTADB},
+        {"no password", [&] { return good; }, "", SQLITE_NOTADB},
+        {"text file",
+         [&] {
+             std::ofstream(dir / "notes.mdb") << "Este archivo no es una base de datos.\n";
+             return dir / "notes.mdb";
+         },
+         std::string(ConnectString), SQLITE_NOTADB},
+        {"empty file",
+         [&] {
+             std::ofstream(dir / "empty.mdb").flush();
+             return dir / "empty.mdb";
+         },
+         std::string(ConnectString), SQLITE_NOTADB},
+        {"read-only file",
+         [&] {
+             fs::copy_file(good, dir / "readonly.mdb");
+             fs::permissions(
+                 dir / "readonly.mdb",
+                 fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                 fs::perm_options::remove);
+             return dir / "readonly.mdb";
+         },
+         std::string(ConnectString), SQLITE_READONLY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path path = c.prepare();
+        bool existed = fs::exists(path);
+        std::string before = existed ? test::FileBytes(path) : "";
+        Database db;
+        try {
+            db.Open(path, c.connect);
+            ADD_FAILURE() << "opened";
+        } catch (const DbError& error) {
+            EXPECT_EQ(error.code(), c.code) << error.description();
+        }
+        EXPECT_FALSE(db.IsOpen());
+        EXPECT_EQ(fs::exists(path), existed);
+        if (existed) {
+            EXPECT_EQ(test::FileBytes(path), before);
+        }
+        EXPECT_FALSE(fs::exists(path.string() + "-journal"));
+    }
+}
+
+TEST(DatabaseOpen, FileLockedByAnotherConnectionFailsAfterTheBusyTimeout) {
+    ScratchDir dir;
+    const fs::path path = dir / "locked.mdb";
+    Database holder = test::CreateAndOpen(path);
+    holder.ExecuteNative("BEGIN EXCLUSIVE; INSERT INTO dominios VALUES ('a.com')");
+
+    Database db;
+    try {
+        db.Open(path, ConnectString, {.busyTimeout = kShortWait});
+        ADD_FAILURE() << "opened a locked file";
+    } catch (const DbError& error) {
+        EXPECT_EQ(error.code(), SQLITE_BUSY) << error.description();
+    }
+    EXPECT_FALSE(db.IsOpen());
+
+    holder.Rollback();
+    db.Open(path, ConnectString, {.busyTimeout = kShortWait});
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_EQ(db.Path(), path);
+}
+
+TEST(DatabaseOpen, UsesARollbackJournalWithFullSync) {
+    ScratchDir dir;
+    Database db = test::CreateAndOpen(dir / "m.mdb");
+    EXPECT_EQ(test::QueryValue(db, "PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(test::QueryValue(db, "PRAGMA synchronous"), "2");
+}
+
+TEST(DatabaseOpen, AWalFileIsTurnedBackToARollbackJournal) {
+    ScratchDir dir;
+    const fs::path path = dir / "m.mdb";
+    {
+        Database db = test::CreateAndOpen(path);
+        db.ExecuteNative("PRAGMA journal_mode = WAL");
+        ASSERT_EQ(test::QueryValue(db, "PRAGMA journal_mode"), "wal");
+    }
+    Database db;
+    db.Open(path, ConnectString);
+    EXPECT_EQ(test::QueryValue(db, "PRAGMA journal_mode"), "delete");
+    EXPECT_FALSE(fs::exists(path.string() + "-wal"));
+}
+
+TEST(DatabaseClose, ReleasesTheFileForOtherConnections) {
+    ScratchDir dir;
+    const fs::path path = dir / "m.mdb";
+    Database db = test::CreateAndOpen(path);
+    Recordset set = Recordset::OpenQuery(db, "SELECT * FROM domains");
+    ASSERT_FALSE(set.IsEOF());  // holds a read lock while it stands on a row
+    set.Close();
+    db.Close();
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_EQ(db.Handle(), nullptr);
+
+    Database other;
+    other.Open(path, ConnectString, {.busyTimeout = kShortWait});
+    other.ExecuteNative("BEGIN EXCLUSIVE; COMMIT");
+    EXPECT_THROW(db.Execute("DELETE FROM dominios"), DbError);
+}
+
+TEST(DatabaseClose, ARowSetLeftOpenFailsInsteadOfUsingAClosedHandle) {
+    ScratchDir dir;
+    Database db = test::CreateAndOpen(dir / "m.mdb");
+    Recordset set = Recordset::OpenTable(db, "domains");
+    db.Close();
+    try {
+        set.MoveNext();
+        ADD_FAILURE() << "moved on a closed database";
+    } catch (const DbError& error) {
+        EXPECT_EQ(error.code(), SQLITE_MISUSE);
+    }
+}
+
+// A commit waits while another connection reads, instead of failing at once.
+TEST(DatabaseLocking, ACommitWaitsForAReaderToFinish) {
+    ScratchDir dir;
+    const fs::path path = dir / "m.mdb";
+    Database reader = test::CreateAndOpen(path);
+    Database writer;
+    writer.Open(path, ConnectString, {.busyTimeout = std::chrono::seconds(10)});
+
+    Statement read(reader, "SELECT domain FROM domains");
+    ASSERT_TRUE(read.Step());  // shared lock held until the statement is reset
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        read.Reset();
+    });
+    {
+        Transaction transaction(writer);
+        writer.Execute("INSERT INTO dominios (dominio) VALUES ('a.com')");
+        EXPECT_NO_THROW(transaction.Commit());
+    }
+    release.join();
+    EXPECT_EQ(test::QueryValue(reader, "SELECT count(*) FROM dominios"), "1");
+}
+
+TEST(DatabaseLocking, AWriterGivesUpAfterItsBusyTimeout) {
+    ScratchDir dir;
+    const fs::path path = dir / "m.mdb";
+    Database first = test::CreateAndOpen(path);
+    Database second;
+    second.Open(path, ConnectString, {.busyTimeout = kShortWait});
+    Transaction holding(first);
+    try {
+        Transaction blocked(second);
+        ADD_FAILURE() << "two write transactions at once";
+    } catch (const DbError& error) {
+        EXPECT_EQ(error.code(), SQLITE_BUSY);
+    }
+}
+
+TEST(Transaction, RollsBackUnlessCommitted) {
+    ScratchDir dir;
+    Database db = test::CreateAndOpen(dir / "m.mdb");
+    {
+        Transaction transaction(db);
+        db.Execute("INSERT INTO usuarios (usuario) VALUES ('ana')");
+        EXPECT_TRUE(db.InTransaction());
+    }
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(test::QueryValue(db, "SELECT count(*) FROM usuarios"), "0");
+    {
+        Transaction transaction(db);
+        db.Execute("INSERT INTO usuarios (usuario) VALUES ('ana')");
+        transaction.Commit();
+    }
+    EXPECT_EQ(test::QueryValue(db, "SELECT count(*) FROM usuarios"), "1");
+}
+
+TEST(Transaction, ARolledBackSavepointKeepsTheRestOfTheTransaction) {
+    ScratchDir dir;
+    Database db = test::CreateAndOpen(dir / "m.mdb");
+    Transaction transaction(db);
+    db.Execute("INSERT INTO usuarios (usuario) VALUES ('ana')");
+    {
+        Savepoint savepoint(db);
+        db.Execute("INSERT INTO usuarios (usuario) VALUES ('luis')");
+    }
+    {
+        Savepoint savepoint(db);
+        db.Execute("INSERT INTO usuarios (usuario) VALUES ('eva')");
+        savepoint.Release();
+    }
+    transaction.Commit();
+    EXPECT_EQ(test::QueryValue(db, "SELECT group_concat(usuario, ',') FROM usuarios"), "ana,eva");
+}
+
+TEST(DatabaseExecute, TranslatesJetStatements) {
+    ScratchDir dir;
+    Database db = test::CreateAndOpen(dir / "m.mdb");
+    db.Execute("UPDATE [reportdates] SET [start] = #03/07/2006 14:05:09#, [end] = #3/8/2006#");
+    Recordset set = Recordset::OpenTable(db, "reportdates");
+    EXPECT_EQ(std::get<DateTime>(set.GetField("start")), DateTime::FromParts(2006, 3, 7, 14, 5, 9));
+    EXPECT_EQ(std::get<DateTime>(set.GetField("end")), DateTime::FromParts(2006, 3, 8, 0, 0, 0));
+}
+
+TEST(DatabaseCreate, RefusesAnExistingFile) {
+    ScratchDir dir;
+    std::ofstream(dir / "x.mdb") << "datos";
+    try {
+        Database db = Database::Create(dir / "x.mdb", ConnectString);
+        ADD_FAILURE() << "created over a file";
+    } catch (const DbError& error) {
+        EXPECT_EQ(error.code(), kDatabaseExists);
+    }
+    EXPECT_EQ(test::FileBytes(dir / "x.mdb"), "datos");
+}
+
+}  // namespace
+}  // namespace morvax::db
