@@ -258,9 +258,8 @@ class Layouter {
             bool inGroup = line.group >= 0 && line.kind != LineKind::GroupHeader &&
                            section_->definition->details;
             if (inGroup) {
-                GroupHeader(table.groups[static_cast<std::size_t>(line.group)] +
-                                std::string(texts::kContinued),
-                            false);
+                auto group = static_cast<std::size_t>(line.group);
+                GroupHeader(table.groupLabels[group] + std::string(texts::kContinued), {});
             }
         }
         switch (line.kind) {
@@ -268,7 +267,7 @@ class Layouter {
                 Detail(line);
                 break;
             case LineKind::GroupHeader:
-                GroupHeader(line.label, true);
+                GroupHeader(line.label, table.groups[static_cast<std::size_t>(line.group)]);
                 break;
             case LineKind::GroupFooter:
                 Sums(line, false);
@@ -316,15 +315,16 @@ class Layouter {
         run_.clear();
     }
 
-    void GroupHeader(std::string label, bool bookmark) {
+    // `bookmark` names the group in the document's bookmarks; empty for a repeated header.
+    void GroupHeader(std::string label, const std::string& bookmark) {
         FlushRun();
         double height = HeightOf(LineKind::GroupHeader);
         double band = std::round(pitch_ * 1.3);
         double top = y_ + height - band;
         Box(left_, top, right_ - left_, band, kGroupFill);
         Box(left_, top, 2.5, band, kAccent);
-        if (bookmark) {
-            doc_.bookmarks.push_back({label, doc_.pages.size()});
+        if (!bookmark.empty()) {
+            doc_.bookmarks.push_back({bookmark, doc_.pages.size()});
         }
         Text(left_ + kCellPadding + 3, top, right_ - left_ - 2 * kCellPadding - 3, band,
              FontRole::Strong, Align::Left, kTitleInk, std::move(label));

@@ -374,7 +374,7 @@ ReportDefinition LoadDefinition(const std::filesystem::path& path) {
     if (std::filesystem::is_regular_file(path, ec)) {
         in.open(path, std::ios::binary);
     }
-    if (!in) {
+    if (!in.is_open()) {
         throw ReportError("no se puede abrir el reporte " + path.string());
     }
     std::ostringstream text;

@@ -74,7 +74,11 @@ class TableBuilder {
         : definition_(definition), rows_(rows) {
         for (const ColumnDefinition& column : definition.columns) {
             values_.emplace_back(column.value, rows);
-            fields_.push_back(column.field.empty() ? -1 : rows.IndexOf(column.field));
+            if (column.field == "count") {
+                fields_.push_back(kCountField);
+            } else {
+                fields_.push_back(column.field.empty() ? -1 : rows.IndexOf(column.field));
+            }
         }
     }
 
@@ -106,8 +110,14 @@ class TableBuilder {
     }
 
   private:
+    // The field "count" is 1 on every row, so that its sums count rows.
+    static constexpr int kCountField = -2;
+
     std::optional<double> Number(std::size_t row, std::size_t column) const {
         int field = fields_[column];
+        if (field == kCountField) {
+            return 1.0;
+        }
         return field < 0 ? std::nullopt : NumberOf(rows_.At(row, static_cast<std::size_t>(field)));
     }
 
@@ -223,6 +233,7 @@ class TableBuilder {
                 }
             }
             if (!definition_.details) {
+                table_.groupLabels.push_back(name);
                 // Summary: the group is one line, its texts from its first row.
                 AddDetail(rows.front(), groupIndex);
                 TableLine& line = table_.lines.back();
@@ -240,6 +251,7 @@ class TableBuilder {
             head.kind = LineKind::GroupHeader;
             head.group = groupIndex;
             head.label = header.Expand(rows_, rows.front(), name, rows.size());
+            table_.groupLabels.push_back(head.label);
             table_.lines.push_back(std::move(head));
             for (std::size_t row : rows) {
                 AddDetail(row, groupIndex);

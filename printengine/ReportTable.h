@@ -36,8 +36,9 @@ struct ChartEntry {
 struct ReportTable {
     std::vector<ColumnDefinition> columns;
     std::vector<TableLine> lines;
-    std::vector<std::string> groups;  // the key of each group, in print order
-    std::size_t rowCount = 0;         // rows read from the source
+    std::vector<std::string> groups;       // the key of each group, in print order
+    std::vector<std::string> groupLabels;  // the header line of each group
+    std::size_t rowCount = 0;              // rows read from the source
     // Per column: the sum over all rows of a summed column, nullopt for the others.
     std::vector<std::optional<double>> totals;
     std::string chartTitle;
