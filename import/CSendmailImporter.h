@@ -5,6 +5,7 @@
 // the format. No extractor fails: a missing key gives an empty value, 0 or TAG_NONE.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -102,8 +103,13 @@ public:
 private:
     struct KeyHash {
         using is_transparent = void;
+        // Queue ids are short; FNV-1a over them is plenty and cheaper than the library's.
         std::size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>{}(s);
+            std::uint64_t h = 1469598103934665603ULL;
+            for (char c : s) {
+                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+            }
+            return static_cast<std::size_t>(h ^ (h >> 32));
         }
     };
     using PendingTable =

@@ -36,7 +36,7 @@ LogCheck CSendmailImporter::CheckLogFile(LogReader& file) {
     std::string_view line;
     while (file.Next(line)) {
         ++check.lines;
-        if (!check.accepted && line.find("sendmail") != std::string_view::npos) {
+        if (!check.accepted && text::Contains(line, "sendmail")) {
             check.accepted = true;
         }
     }
@@ -45,21 +45,50 @@ LogCheck CSendmailImporter::CheckLogFile(LogReader& file) {
 
 namespace {
 
+// The three letters packed into one number, so the month is one switch, not 16 compares.
+constexpr unsigned Pack(const char (&m)[4]) {
+    return static_cast<unsigned char>(m[0]) << 16 | static_cast<unsigned char>(m[1]) << 8 |
+           static_cast<unsigned char>(m[2]);
+}
+
 int MonthNumber(std::string_view m) {
-    struct Name {
-        std::string_view text;
-        int month;
-    };
-    static constexpr Name kMonths[] = {
-        {"jan", 1}, {"ene", 1}, {"feb", 2},  {"mar", 3},  {"apr", 4},  {"abr", 4},
-        {"may", 5}, {"jun", 6}, {"jul", 7},  {"aug", 8},  {"ago", 8},  {"sep", 9},
-        {"oct", 10}, {"nov", 11}, {"dec", 12}, {"dic", 12}};
-    for (const Name& n : kMonths) {
-        if (m == n.text) {
-            return n.month;
-        }
+    if (m.size() != 3) {
+        return -1;
     }
-    return -1;
+    const unsigned key = static_cast<unsigned char>(m[0]) << 16 |
+                         static_cast<unsigned char>(m[1]) << 8 | static_cast<unsigned char>(m[2]);
+    switch (key) {
+        case Pack("jan"):
+        case Pack("ene"):
+            return 1;
+        case Pack("feb"):
+            return 2;
+        case Pack("mar"):
+            return 3;
+        case Pack("apr"):
+        case Pack("abr"):
+            return 4;
+        case Pack("may"):
+            return 5;
+        case Pack("jun"):
+            return 6;
+        case Pack("jul"):
+            return 7;
+        case Pack("aug"):
+        case Pack("ago"):
+            return 8;
+        case Pack("sep"):
+            return 9;
+        case Pack("oct"):
+            return 10;
+        case Pack("nov"):
+            return 11;
+        case Pack("dec"):
+        case Pack("dic"):
+            return 12;
+        default:
+            return -1;
+    }
 }
 
 }  // namespace
@@ -70,8 +99,8 @@ DateTime CSendmailImporter::ParseLogDate(std::string_view& rest, const DateTime&
 
     // A line whose first three characters name no month gets an invalid date.
     const int month = MonthNumber(Left(line, 3));
-    const int day = Mid(line, 4, 1) == " " ? text::Number(Mid(line, 5, 1))
-                                           : text::Number(Mid(line, 4, 2));
+    const int day =
+        Mid(line, 4, 1) == " " ? text::Number(Mid(line, 5, 1)) : text::Number(Mid(line, 4, 2));
     TimeOfDay time{-1, -1, -1};
     if (const auto t = ParseTimeOfDay(Mid(line, 7, 8))) {
         time = *t;
@@ -79,8 +108,7 @@ DateTime CSendmailImporter::ParseLogDate(std::string_view& rest, const DateTime&
     const DateTime date =
         DateTime::FromParts(now.Year(), month, day, time.hour, time.minute, time.second);
     if (date.IsValid() && date > now) {
-        return DateTime::FromParts(now.Year() - 1, month, day, time.hour, time.minute,
-                                   time.second);
+        return DateTime::FromParts(now.Year() - 1, month, day, time.hour, time.minute, time.second);
     }
     return date;
 }

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace morvax {
 namespace {
 
@@ -96,15 +100,30 @@ void DecodeLogBytes(std::string_view bytes, std::string& out) {
     }
 }
 
-// Lower-cases ASCII eight bytes at a time. False (with `out` undefined) as soon as a byte
-// outside ASCII shows up, so that the caller takes the decoding path.
+// Lower-cases ASCII sixteen bytes at a time (eight without SSE2). False (with `out`
+// undefined) as soon as a byte outside ASCII shows up, so that the caller takes the decoding
+// path.
 static bool LowerAsciiFast(std::string_view bytes, std::string& out) {
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     out.resize(bytes.size());
     const char* in = bytes.data();
     char* dst = out.data();
     std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i upperA = _mm_set1_epi8('A' - 1);
+    const __m128i upperZ = _mm_set1_epi8('Z' + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    for (; i + 16 <= bytes.size(); i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(x) != 0) {
+            return false;
+        }
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(x, upperA), _mm_cmplt_epi8(x, upperZ));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_or_si128(x, _mm_and_si128(upper, caseBit)));
+    }
+#endif
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     for (; i + 8 <= bytes.size(); i += 8) {
         std::uint64_t x;
         std::memcpy(&x, in + i, 8);

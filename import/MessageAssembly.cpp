@@ -19,19 +19,23 @@ using text::Pos;
 CSendmailImporter::CSendmailImporter(LocalClock clock) : clock_(std::move(clock)) {}
 
 std::string CSendmailImporter::ProcessLine(std::string_view line) {
-    if (line.find("sendmail") == std::string_view::npos) {
+    if (!text::Contains(line, "sendmail")) {
         return {};
     }
-    std::string_view rest = line;
-    const DateTime date = ParseLogDate(rest, clock_());
+    // Only sender lines keep their date, so only they pay for reading it (and the clock);
+    // the others just drop the time stamp, as reading it would.
+    std::string_view rest = text::Mid(line, 15);
     const std::string_view queueId = ParseQueueId(rest);
     if (queueId.empty()) {
         return {};
     }
     switch (ParseLineTag(rest)) {
-        case TAG_FROM:
+        case TAG_FROM: {
+            std::string_view stamp = line;
+            const DateTime date = ParseLogDate(stamp, clock_());
             ProcessSenderLine(rest, queueId, date);
             return {};
+        }
         case TAG_TO:
             return ProcessDeliveryLine(rest, queueId) ? std::string(queueId) : std::string();
         default:
@@ -59,12 +63,7 @@ void CSendmailImporter::ProcessSenderLine(std::string_view rest, std::string_vie
     r.recipients.reserve(static_cast<std::size_t>(std::min(count, 8)));
     r.delays.reserve(static_cast<std::size_t>(std::min(count, 8)));
 
-    auto it = pending_.find(queueId);
-    if (it != pending_.end()) {
-        it->second = std::move(r);
-    } else {
-        pending_.emplace(std::string(queueId), std::move(r));
-    }
+    pending_.insert_or_assign(std::string(queueId), std::move(r));
 }
 
 // Returns true when the line completed the message.

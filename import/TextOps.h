@@ -19,6 +19,9 @@ inline Pos Find(std::string_view s, std::string_view what) {
     return p == std::string_view::npos ? -1 : static_cast<Pos>(p);
 }
 
+// True when `what` occurs in `s`.
+inline bool Contains(std::string_view s, std::string_view what) { return Find(s, what) >= 0; }
+
 // Position of the last occurrence of `c`; -1 if none.
 inline Pos FindLast(std::string_view s, char c) {
     const auto p = s.rfind(c);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 namespace morvax {
 namespace {
@@ -75,22 +76,31 @@ int DaysInMonth(int year, int month) {
 }
 
 std::optional<TimeOfDay> ParseTimeOfDay(std::string_view text) {
-    // "H:MM:SS" or "HH:MM:SS"
-    const std::size_t hourLen = text.size() == 7 ? 1 : text.size() == 8 ? 2 : 0;
-    if (hourLen == 0 || text[hourLen] != ':' || text[hourLen + 3] != ':') {
+    // "H:MM:SS" or "HH:MM:SS"; runs for every log line, so it reads the characters directly.
+    auto digit = [](char c) { return static_cast<unsigned>(c - '0') <= 9u; };
+    auto value = [](char c) { return c - '0'; };
+    const char* t = text.data();
+    int hour = 0;
+    std::size_t h = 0;
+    if (text.size() == 8 && digit(t[0]) && digit(t[1])) {
+        hour = value(t[0]) * 10 + value(t[1]);
+        h = 2;
+    } else if (text.size() == 7 && digit(t[0])) {
+        hour = value(t[0]);
+        h = 1;
+    } else {
         return std::nullopt;
     }
-    const std::string_view h = text.substr(0, hourLen);
-    const std::string_view m = text.substr(hourLen + 1, 2);
-    const std::string_view s = text.substr(hourLen + 4, 2);
-    if (!AllDigits(h) || !AllDigits(m) || !AllDigits(s)) {
+    if (t[h] != ':' || t[h + 3] != ':' || !digit(t[h + 1]) || !digit(t[h + 2]) ||
+        !digit(t[h + 4]) || !digit(t[h + 5])) {
         return std::nullopt;
     }
-    TimeOfDay t{Digits(h), Digits(m), Digits(s)};
-    if (t.hour > 23 || t.minute > 59 || t.second > 59) {
+    const TimeOfDay result{hour, value(t[h + 1]) * 10 + value(t[h + 2]),
+                           value(t[h + 4]) * 10 + value(t[h + 5])};
+    if (result.hour > 23 || result.minute > 59 || result.second > 59) {
         return std::nullopt;
     }
-    return t;
+    return result;
 }
 
 DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute, int second) {
@@ -213,7 +223,15 @@ std::strong_ordering operator<=>(const DateTime& a, const DateTime& b) {
     if (!a.valid_) {
         return std::strong_ordering::equal;
     }
-    return a.SerialSeconds() <=> b.SerialSeconds();
+    // Field by field: the same order as the moments, without the day arithmetic.
+    for (auto [x, y] : {std::pair{a.year_, b.year_}, std::pair{a.month_, b.month_},
+                        std::pair{a.day_, b.day_}, std::pair{a.hour_, b.hour_},
+                        std::pair{a.minute_, b.minute_}, std::pair{a.second_, b.second_}}) {
+        if (x != y) {
+            return x <=> y;
+        }
+    }
+    return std::strong_ordering::equal;
 }
 
 }  // namespace morvax
