@@ -23,5 +23,8 @@ struct GlobalOptions {
 [[nodiscard]] bool OpenDatabaseFor(const GlobalOptions& global);
 
 int RunImportCommand(const GlobalOptions& global, const std::vector<std::string>& args);
+int RunLocalDomainsCommand(const GlobalOptions& global, const std::vector<std::string>& args);
+int RunDeleteCommand(const GlobalOptions& global, const std::vector<std::string>& args);
+int RunReportCommand(const GlobalOptions& global, const std::vector<std::string>& args);
 
 }  // namespace morvax::cli

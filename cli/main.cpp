@@ -24,9 +24,17 @@ constexpr const char* kUsage =
     "\n"
     "Órdenes:\n"
     "  import FICHERO...   importa bitácoras de Sendmail, en el orden dado\n"
+    "  local-domains [--set DOMINIO...]\n"
+    "                      lista los dominios locales o los sustituye\n"
+    "  report TIPO [OPCIONES]\n"
+    "                      prepara un reporte como su página y escribe sus filas en CSV\n"
+    "                      (morvax-cli report --help)\n"
+    "  delete --from FECHA --to FECHA [--yes]\n"
+    "                      elimina los mensajes del rango y compacta la base de datos\n"
     "\n"
-    "Estado de salida: 0 si todo se hizo; 1 si algún fichero o mensaje no se pudo importar;\n"
-    "2 si los argumentos no son válidos; 3 si no se puede abrir la base de datos.\n";
+    "Estado de salida: 0 si todo se hizo; 1 si algún fichero o mensaje no se pudo importar\n"
+    "o la orden no se completó; 2 si los argumentos no son válidos; 3 si no se puede abrir\n"
+    "la base de datos.\n";
 
 }  // namespace
 
@@ -66,6 +74,15 @@ int main(int argc, char** argv) {
     const std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
     if (command == "import") {
         return morvax::cli::RunImportCommand(global, rest);
+    }
+    if (command == "local-domains") {
+        return morvax::cli::RunLocalDomainsCommand(global, rest);
+    }
+    if (command == "report") {
+        return morvax::cli::RunReportCommand(global, rest);
+    }
+    if (command == "delete") {
+        return morvax::cli::RunDeleteCommand(global, rest);
     }
     std::fprintf(stderr, "Error: orden desconocida \"%s\"\n\n%s", command.c_str(), kUsage);
     return morvax::cli::kExitUsage;

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+// morvax-cli run as a user runs it, on a database holding the known traffic sample: what it
+// prints, its exit status and what it leaves in the database.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "db/DatabaseLocation.h"
+#include "db/QueryDefs.h"
+#include "tests/reports/ReportTestSupport.h"
+
+namespace morvax {
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+};
+
+class CliCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::StoreSampleTraffic();
+        DatabaseConnection.Close();  // the command opens the file itself
+    }
+
+    // Runs morvax-cli with `args` (shell words) on the scratch database, stdin from /dev/null,
+    // stderr kept in err_.
+    Outcome Cli(const std::string& args) {
+        const std::string errFile = (database.Folder() / "stderr.txt").string();
+        const std::string command = std::string("'") + MORVAX_CLI_PATH + "' --db '" +
+                                    database.File().string() + "' " + args + " </dev/null 2>'" +
+                                    errFile + "'";
+        Outcome run;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) {
+            ADD_FAILURE() << "cannot run " << command;
+            return run;
+        }
+        std::array<char, 4096> buffer{};
+        std::size_t n = 0;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+            run.out.append(buffer.data(), n);
+        }
+        const int status = ::pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream err(errFile);
+        std::ostringstream text;
+        text << err.rdbuf();
+        err_ = text.str();
+        return run;
+    }
+
+    // Opens the database in this process to look at what the command left.
+    void Reopen() { ASSERT_TRUE(OpenDatabase()); }
+
+    test::ScratchDatabase database;
+    std::string err_;
+};
+
+TEST_F(CliCommand, ReportsWriteTheirRowsAsCsv) {
+    struct Case {
+        const char* args;
+        const char* csv;
+    } cases[] = {
+        {"report domains",
+         "to_host,cuenta_to_host,suma_size\n"
+         "gmail.com,7,24002\n"
+         "site.zz,1,700\n"
+         "yahoo.fr,1,2000\n"},
+        {"report domains --received --domains gmail.com,nowhere.net",
+         "from_host,cuenta_from_host,suma_size\n"
+         "gmail.com,3,1200\n"},
+        {"report countries --from '2006-03-07 00:00:00' --to '2006-03-07 23:59:59'",
+         "to_domain,cuenta_to_domain,suma_size,name\n"
+         "com,2,3000,Comercial\n"
+         "fr,1,2000,Francia\n"},
+        {"report user-countries --users luis,pedro",
+         "from_user,from_host,name,cuenta_to_domain,suma_size\n"
+         "luis,correo.ejemplo.cu,Comercial,2,1000\n"
+         "pedro,ejemplo.cu,Comercial,1,10001\n"},
+        {"report user-domains --received --countries cu 2>/dev/null", ""},
+        {"report users --larger-than 10000",
+         "date,size,from_user,from_host,from_domain,to_user,to_host,to_domain,localdomain\n"
+         "06/03/2006 11:59:59 PM,10001,pedro,ejemplo.cu,cu,x,gmail.com,com,ejemplo.cu\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome run = Cli(c.args);
+        EXPECT_EQ(run.out, c.csv) << err_;
+        EXPECT_EQ(run.status, *c.csv == '\0' ? 2 : 0) << err_;
+    }
+}
+
+TEST_F(CliCommand, ReportPreparesTheDatabaseAsThePageDoes) {
+    const Outcome run = Cli("report user-domains --users ana --domains yahoo.fr --output '" +
+                        (database.Folder() / "out.csv").string() + "'");
+    ASSERT_EQ(run.status, 0) << err_;
+    EXPECT_TRUE(run.out.empty());
+    std::ifstream csv(database.Folder() / "out.csv");
+    std::ostringstream text;
+    text << csv.rdbuf();
+    EXPECT_EQ(text.str(),
+              "from_user,from_host,to_host,cuenta_to_host,suma_size\n"
+              "ana,ejemplo.cu,yahoo.fr,1,2000\n");
+    Reopen();
+    EXPECT_EQ(test::Column("usuarios", "usuario"), (std::vector<std::string>{"ana"}));
+    EXPECT_EQ(test::Column("dominios", "dominio"), (std::vector<std::string>{"yahoo.fr"}));
+    EXPECT_EQ(test::QueryRows("SELECT start, \"end\" FROM reportdates"),
+              (test::Rows{{"06/03/2006 11:59:58 PM", "09/03/2006 12:00:00 AM"}}));
+    const std::string sql = db::GetQuerySql(DatabaseConnection, "MensajesDeUsuariosPorDominios");
+    EXPECT_NE(sql.find("INNER JOIN usuarios ON mensajes.from_user = usuarios.usuario) INNER JOIN "
+                       "dominios ON mensajes.to_host = dominios.dominio) WHERE "),
+              std::string::npos);
+}
+
+TEST_F(CliCommand, RefusedRequestsTellWhyAndFail) {
+    struct Case {
+        const char* args;
+        int status;
+        const char* said;
+    } cases[] = {
+        {"report users --users nadie", 2, "nadie"},
+        {"report countries --countries ''", 2, "\"\""},
+        {"report user-countries --countries xx", 2, "xx"},
+        {"report domains --users ana", 2, "--users"},
+        {"report users --larger-than 10240", 2, "--larger-than"},
+        {"report cosas", 2, "cosas"},
+        {"report domains --from ayer", 2, "ayer"},
+        {"report domains --from '2006-03-09 00:00:01' --to '2006-03-09 00:00:00'", 1,
+         "MORVAX: Error: La Fecha inicial es mayor que la Fecha final"},
+        {"report international-domains --received", 2, "--received"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome run = Cli(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_NE(err_.find(c.said), std::string::npos) << err_;
+    }
+}
+
+TEST_F(CliCommand, InternationalDomainsListTheCountryTable) {
+    const Outcome run = Cli("report international-domains");
+    ASSERT_EQ(run.status, 0) << err_;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "domain,name");
+    EXPECT_NE(run.out.find("\nfr,Francia\n"), std::string::npos);
+}
+
+TEST_F(CliCommand, LocalDomainsAreListedAndReplaced) {
+    Outcome run = Cli("local-domains");
+    EXPECT_EQ(run.status, 0) << err_;
+    EXPECT_EQ(run.out, "ejemplo.cu\ncorreo.ejemplo.cu\n");
+    run = Cli("local-domains --set a.cu b.cu A.CU");
+    EXPECT_EQ(run.status, 0) << err_;
+    run = Cli("local-domains");
+    EXPECT_EQ(run.out, "a.cu\nb.cu\n");
+    EXPECT_EQ(Cli("local-domains --set").status, 0);
+    EXPECT_EQ(Cli("local-domains").out, "");
+    EXPECT_EQ(Cli("local-domains a.cu").status, 2);
+}
+
+TEST_F(CliCommand, DeleteNeedsAConfirmationAndCompacts) {
+    const std::string range = "--from '2006-03-07 00:00:00' --to '2006-03-08 23:59:59'";
+    // Standard input is no terminal: without --yes nothing is deleted.
+    Outcome run = Cli("delete " + range);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(err_.find("--yes"), std::string::npos);
+    EXPECT_EQ(Cli("delete --from '2006-03-07 00:00:00' --yes").status, 2);
+
+    run = Cli("delete " + range + " --yes");
+    EXPECT_EQ(run.status, 0) << err_;
+    EXPECT_FALSE(std::filesystem::exists(database.File().string() + "$$$"));
+    run = Cli("delete " + range + " --yes");
+    EXPECT_EQ(run.status, 0) << err_;
+    EXPECT_NE(run.out.find("No hay mensajes"), std::string::npos);
+    Reopen();
+    std::vector<std::string> left = test::Column("emails", "checksum");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"q6", "q7", "q8"}));
+}
+
+}  // namespace
+}  // namespace morvax
