@@ -29,6 +29,38 @@ bool ContainsNoCase(std::string_view haystack, std::string_view needle) {
 
 }  // namespace
 
+std::string TableInfo::InsertSql(const std::vector<bool>& given) const {
+    std::uint64_t key = 0;
+    bool cacheable = given.size() <= 64;
+    if (cacheable) {
+        for (std::size_t c = 0; c < given.size(); ++c) {
+            key |= given[c] ? std::uint64_t{1} << c : 0;
+        }
+        if (auto it = insertSql_.find(key); it != insertSql_.end()) {
+            return it->second;
+        }
+    }
+    std::string names, values;
+    int parameter = 0;
+    for (std::size_t c = 0; c < given.size(); ++c) {
+        if (given[c]) {
+            if (parameter++ > 0) {
+                names += ", ";
+                values += ", ";
+            }
+            names += QuoteIdentifier(columns[c].name);
+            values += "?" + std::to_string(parameter);
+        }
+    }
+    std::string sql = parameter == 0 ? "INSERT INTO " + QuoteIdentifier(name) + " DEFAULT VALUES"
+                                     : "INSERT INTO " + QuoteIdentifier(name) + " (" + names +
+                                           ") VALUES (" + values + ")";
+    if (cacheable) {
+        insertSql_.emplace(key, sql);
+    }
+    return sql;
+}
+
 int TableInfo::Find(std::string_view columnName) const {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (EqualsNoCase(columns[i].name, columnName)) {
@@ -61,9 +93,10 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
+    // ASCII only, as SQLite compares names; no locale lookup per character.
+    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
+        if (fold(a[i]) != fold(b[i])) {
             return false;
         }
     }
@@ -225,6 +258,27 @@ std::shared_ptr<const TableInfo> Connection::Table(std::string_view name) {
         EqualsNoCase(info.columns[primaryKeyIndex].declType, "INTEGER")) {
         info.rowidAlias = primaryKeyIndex;
     }
+
+    const std::string quoted = QuoteIdentifier(info.name);
+    info.selectSql = (info.isView ? "SELECT * FROM " : "SELECT rowid, * FROM ") + quoted;
+    info.countSql = "SELECT count(*) FROM " + quoted;
+    info.deleteSql = "DELETE FROM " + quoted + " WHERE rowid = ?1";
+    if (info.rowidAlias >= 0) {
+        // Past the largest number ever handed out (sqlite_sequence) and the largest stored.
+        info.nextIdSql = info.autoincrement
+                             ? "SELECT max(ifnull((SELECT seq FROM sqlite_sequence WHERE name = "
+                               "?1), 0), ifnull((SELECT max(rowid) FROM " +
+                                   quoted + "), 0)) + 1"
+                             : "SELECT ifnull(max(rowid), 0) + 1 FROM " + quoted;
+    }
+    auto layout = std::make_shared<FieldLayout>();
+    for (std::size_t c = 0; c < info.columns.size(); ++c) {
+        layout->names.push_back(info.columns[c].name);
+        layout->cursorColumns.push_back(static_cast<int>(info.isView ? c : c + 1));
+        layout->isDate.push_back(info.columns[c].isDate);
+        layout->tableColumns.push_back(info.isView ? -1 : static_cast<int>(c));
+    }
+    info.tableLayout = std::move(layout);
     auto shared = std::make_shared<const TableInfo>(std::move(info));
     tables_.emplace(std::move(key), shared);
     return shared;

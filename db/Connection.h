@@ -26,6 +26,14 @@ struct ColumnInfo {
     bool isDate = false;
 };
 
+// How the fields of a row set map onto its cursor's columns and its base table's columns.
+struct FieldLayout {
+    std::vector<std::string> names;
+    std::vector<int> cursorColumns;
+    std::vector<bool> isDate;
+    std::vector<int> tableColumns;  // -1 when the field is no column of the base table
+};
+
 struct TableInfo {
     std::string name;  // as stored in the schema
     bool isView = false;
@@ -33,8 +41,22 @@ struct TableInfo {
     int rowidAlias = -1;  // index of the INTEGER PRIMARY KEY column, or -1
     std::vector<ColumnInfo> columns;
 
+    // What the row sets run on this table, built once: the importer opens a table-mode set on
+    // emails and rcpts for every message.
+    std::string selectSql;  // table mode: "SELECT rowid, * ..." (a view: "SELECT * ...")
+    std::string countSql;
+    std::string nextIdSql;  // the next auto-number, when there is a rowid alias
+    std::string deleteSql;  // by rowid
+    std::shared_ptr<const FieldLayout> tableLayout;
+
     // Index of the column named `name` (case-insensitive), or -1.
     [[nodiscard]] int Find(std::string_view columnName) const;
+    // "INSERT INTO t (columns...) VALUES (?1, ...)" for the columns whose bits are set in
+    // `columns`, numbered in column order. Cached for tables of up to 64 columns.
+    [[nodiscard]] std::string InsertSql(const std::vector<bool>& columns) const;
+
+  private:
+    mutable std::unordered_map<std::uint64_t, std::string> insertSql_;
 };
 
 [[nodiscard]] Affinity AffinityOf(std::string_view declType);

@@ -13,7 +13,12 @@ namespace morvax::db {
 namespace {
 
 bool HasWildcard(std::string_view pattern) {
-    return pattern.find_first_of("*?#[") != std::string_view::npos;
+    for (char c : pattern) {
+        if (c == '*' || c == '?' || c == '#' || c == '[') {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool IsAscii(std::string_view text) {
@@ -253,8 +258,9 @@ void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
 
 bool JetLikeMatch(std::string_view pattern, std::string_view text) {
     // Fast paths for the shapes the reports use, "'*' + localdomain" above all: a suffix, a
-    // prefix or the whole text, compared byte by byte when both sides are ASCII.
-    if (IsAscii(pattern) && IsAscii(text)) {
+    // prefix or the whole text, compared byte by byte. That needs an ASCII pattern only: an
+    // ASCII byte is always a whole character, and no letter beyond ASCII folds into one.
+    if (IsAscii(pattern)) {
         std::string_view body = pattern;
         bool leadingStar = !body.empty() && body.front() == '*';
         if (leadingStar) {

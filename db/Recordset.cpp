@@ -39,11 +39,7 @@ Recordset& Recordset::operator=(Recordset&& other) noexcept {
         open_ = std::exchange(other.open_, false);
         tableMode_ = other.tableMode_;
         table_ = std::move(other.table_);
-        rowidColumn_ = other.rowidColumn_;
-        fieldNames_ = std::move(other.fieldNames_);
-        fieldColumns_ = std::move(other.fieldColumns_);
-        fieldIsDate_ = std::move(other.fieldIsDate_);
-        fieldTableColumn_ = std::move(other.fieldTableColumn_);
+        layout_ = std::move(other.layout_);
         started_ = other.started_;
         cursorDone_ = other.cursorDone_;
         eof_ = other.eof_;
@@ -63,13 +59,10 @@ Recordset& Recordset::operator=(Recordset&& other) noexcept {
 Recordset Recordset::OpenTable(Database& db, std::string_view table) {
     const auto& core = db.Core();
     std::shared_ptr<const detail::TableInfo> info = core->Table(table);
-    std::string name = detail::QuoteIdentifier(info->name);
-    if (info->isView) {
-        return Start(db, Statement::Cached(core, "SELECT * FROM " + name), true, -1, nullptr);
-    }
-    // Cached: the importer opens a table-mode set on emails and rcpts for every message.
-    return Start(db, Statement::Cached(core, "SELECT rowid, * FROM " + name), true, 0,
-                 std::move(info));
+    Statement cursor = Statement::Cached(core, info->selectSql);
+    auto layout = info->tableLayout;
+    return Start(db, std::move(cursor), true, info->isView ? nullptr : std::move(info),
+                 std::move(layout));
 }
 
 Recordset Recordset::OpenQuery(Database& db, std::string_view jetSql) {
@@ -82,39 +75,45 @@ Recordset Recordset::OpenQuery(Database& db, std::string_view jetSql) {
             info.reset();
         }
     }
-    if (!info) {
-        return Start(db, Statement(db, sql), false, -1, nullptr);
+    if (info) {
+        // The rowid rides along as a hidden first column, so rows can be changed and deleted.
+        std::size_t select = sql.find_first_not_of(" \t\r\n") + 6;
+        sql.insert(select, " rowid AS " + detail::QuoteIdentifier(kRowidAlias) + ",");
     }
-    // The rowid rides along as a hidden first column, so rows can be changed and deleted.
-    std::size_t select = sql.find_first_not_of(" \t\r\n") + 6;
-    sql.insert(select, " rowid AS " + detail::QuoteIdentifier(kRowidAlias) + ",");
-    return Start(db, Statement(db, sql), false, 0, std::move(info));
+    Statement cursor(db, sql);
+    auto layout = std::make_shared<detail::FieldLayout>();
+    for (int column = info ? 1 : 0; column < cursor.ColumnCount(); ++column) {
+        const char* declType = sqlite3_column_decltype(cursor.Handle(), column);
+        layout->names.emplace_back(cursor.ColumnName(column));
+        layout->cursorColumns.push_back(column);
+        layout->isDate.push_back(declType != nullptr && IsDateDeclType(declType));
+        layout->tableColumns.push_back(info ? info->Find(layout->names.back()) : -1);
+    }
+    return Start(db, std::move(cursor), false, std::move(info), std::move(layout));
 }
 
-Recordset Recordset::Start(Database& db, Statement cursor, bool tableMode, int rowidColumn,
-                           std::shared_ptr<const detail::TableInfo> table) {
+Recordset Recordset::Start(Database& db, Statement cursor, bool tableMode,
+                           std::shared_ptr<const detail::TableInfo> table,
+                           std::shared_ptr<const detail::FieldLayout> layout) {
     Recordset set;
     set.core_ = db.Core();
     set.cursor_ = std::move(cursor);
     set.tableMode_ = tableMode;
-    set.rowidColumn_ = rowidColumn;
     set.table_ = std::move(table);
-    for (int column = 0; column < set.cursor_.ColumnCount(); ++column) {
-        if (column == rowidColumn) {
-            continue;
-        }
-        const char* declType = sqlite3_column_decltype(set.cursor_.Handle(), column);
-        set.fieldNames_.emplace_back(set.cursor_.ColumnName(column));
-        set.fieldColumns_.push_back(column);
-        set.fieldIsDate_.push_back(declType != nullptr && IsDateDeclType(declType));
-        int tableColumn = -1;
-        if (set.table_) {
-            tableColumn = tableMode ? column - 1 : set.table_->Find(set.fieldNames_.back());
-        }
-        set.fieldTableColumn_.push_back(tableColumn);
-    }
+    set.layout_ = std::move(layout);
     set.open_ = true;
     return set;
+}
+
+int Recordset::FieldCount() const noexcept {
+    return layout_ ? static_cast<int>(layout_->names.size()) : 0;
+}
+
+const std::string& Recordset::FieldName(int index) const {
+    if (!layout_) {
+        throw std::out_of_range("the row set is closed");
+    }
+    return layout_->names.at(static_cast<std::size_t>(index));
 }
 
 void Recordset::Close() noexcept {
@@ -125,6 +124,7 @@ void Recordset::Close() noexcept {
     reservedId_.reset();
     current_.clear();
     table_.reset();
+    layout_.reset();
     core_.reset();
 }
 
@@ -148,11 +148,12 @@ void Recordset::StepCursor() {
         return;
     }
     current_.clear();
-    for (std::size_t field = 0; field < fieldColumns_.size(); ++field) {
-        current_.push_back(detail::ToVariant(
-            detail::ReadColumn(cursor_.Handle(), fieldColumns_[field]), fieldIsDate_[field]));
+    for (std::size_t field = 0; field < layout_->cursorColumns.size(); ++field) {
+        current_.push_back(
+            detail::ToVariant(detail::ReadColumn(cursor_.Handle(), layout_->cursorColumns[field]),
+                              layout_->isDate[field]));
     }
-    currentRowid_ = rowidColumn_ >= 0 ? cursor_.ColumnInt(rowidColumn_) : 0;
+    currentRowid_ = table_ ? cursor_.ColumnInt(0) : 0;
     eof_ = false;
     deleted_ = false;
     ++reached_;
@@ -165,8 +166,7 @@ long Recordset::RecordCount() {
         return std::max(0L, maxReached_ - deletedCount_);
     }
     if (table_) {
-        Statement count = Statement::Cached(
-            core_, "SELECT count(*) FROM " + detail::QuoteIdentifier(table_->name));
+        Statement count = Statement::Cached(core_, table_->countSql);
         count.Step();
         return static_cast<long>(count.ColumnInt(0));
     }
@@ -228,8 +228,9 @@ void Recordset::MoveLast() {
 }
 
 int Recordset::FieldIndex(std::string_view name) const {
-    for (std::size_t i = 0; i < fieldNames_.size(); ++i) {
-        if (detail::EqualsNoCase(fieldNames_[i], name)) {
+    const auto& names = layout_->names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (detail::EqualsNoCase(names[i], name)) {
             return static_cast<int>(i);
         }
     }
@@ -237,9 +238,9 @@ int Recordset::FieldIndex(std::string_view name) const {
 }
 
 int Recordset::TableColumnOf(int field) const {
-    int column = fieldTableColumn_[static_cast<std::size_t>(field)];
+    int column = layout_->tableColumns[static_cast<std::size_t>(field)];
     if (column < 0) {
-        throw DbError(kNotUpdatable, "Field cannot be updated: " + fieldNames_[field]);
+        throw DbError(kNotUpdatable, "Field cannot be updated: " + FieldName(field));
     }
     return column;
 }
@@ -250,7 +251,7 @@ Variant Recordset::GetField(std::string_view name) {
     }
     int field = FieldIndex(name);
     if (mode_ != EditMode::None) {
-        int column = fieldTableColumn_[static_cast<std::size_t>(field)];
+        int column = layout_->tableColumns[static_cast<std::size_t>(field)];
         if (mode_ == EditMode::AddNew && column >= 0 && column == table_->rowidAlias &&
             reservedId_) {
             return IntegerVariant(*reservedId_);
@@ -285,15 +286,7 @@ void Recordset::AddNew() {
     RequireUpdatable();
     std::optional<std::int64_t> reserved;
     if (table_->rowidAlias >= 0) {
-        std::string name = detail::QuoteIdentifier(table_->name);
-        // The next number an AUTOINCREMENT column hands out: past the largest ever used.
-        std::string sql =
-            table_->autoincrement
-                ? "SELECT max(ifnull((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
-                  "ifnull((SELECT max(rowid) FROM " +
-                      name + "), 0)) + 1"
-                : "SELECT ifnull(max(rowid), 0) + 1 FROM " + name;
-        Statement next = Statement::Cached(core_, sql);
+        Statement next = Statement::Cached(core_, table_->nextIdSql);
         if (table_->autoincrement) {
             next.BindText(1, table_->name);
         }
@@ -329,7 +322,7 @@ void Recordset::SetField(std::string_view name, const Variant& value) {
     }
     int column = TableColumnOf(field);
     if (mode_ == EditMode::AddNew && column == table_->rowidAlias) {
-        throw DbError(kNotUpdatable, "Field cannot be updated: " + fieldNames_[field]);
+        throw DbError(kNotUpdatable, "Field cannot be updated: " + FieldName(field));
     }
     const detail::ColumnInfo& info = table_->columns[static_cast<std::size_t>(column)];
     pending_[static_cast<std::size_t>(column)] =
@@ -350,21 +343,14 @@ void Recordset::Update() {
     }
     std::string sql;
     if (mode_ == EditMode::AddNew) {
-        std::string names, values;
-        int parameter = 1;
+        std::vector<bool> given(columns.size(), false);
         for (std::size_t c : changed) {
-            names += (parameter > 1 ? ", " : "") + detail::QuoteIdentifier(columns[c].name);
-            values += (parameter > 1 ? ", ?" : "?") + std::to_string(parameter);
-            ++parameter;
+            given[c] = true;
         }
         if (reservedId_) {
-            names +=
-                (parameter > 1 ? ", " : "") +
-                detail::QuoteIdentifier(columns[static_cast<std::size_t>(table_->rowidAlias)].name);
-            values += (parameter > 1 ? ", ?" : "?") + std::to_string(parameter);
+            given[static_cast<std::size_t>(table_->rowidAlias)] = true;
         }
-        sql = names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
-                            : "INSERT INTO " + table + " (" + names + ") VALUES (" + values + ")";
+        sql = table_->InsertSql(given);
     } else {
         if (changed.empty()) {
             mode_ = EditMode::None;
@@ -381,23 +367,27 @@ void Recordset::Update() {
               std::to_string(parameter);
     }
 
+    // Parameters follow column order; the reserved auto-number takes the rowid alias's place.
     Statement write = Statement::Cached(core_, sql);
     int parameter = 1;
-    for (std::size_t c : changed) {
-        int rc = detail::BindSqlValue(write.Handle(), parameter++,
-                                      detail::ForColumn(columns[c], *pending_[c]));
-        Check(core_->Handle(), rc);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (mode_ == EditMode::AddNew && reservedId_ &&
+            c == static_cast<std::size_t>(table_->rowidAlias)) {
+            write.BindInt(parameter++, *reservedId_);
+        } else if (pending_[c]) {
+            Check(core_->Handle(),
+                  detail::BindSqlValue(write.Handle(), parameter++,
+                                       detail::ForColumn(columns[c], *pending_[c])));
+        }
     }
-    if (mode_ == EditMode::AddNew && reservedId_) {
-        write.BindInt(parameter, *reservedId_);
-    } else if (mode_ == EditMode::Edit) {
+    if (mode_ == EditMode::Edit) {
         write.BindInt(parameter, currentRowid_);
     }
     write.Execute();
 
     if (mode_ == EditMode::Edit) {
-        for (std::size_t field = 0; field < fieldTableColumn_.size(); ++field) {
-            int column = fieldTableColumn_[field];
+        for (std::size_t field = 0; field < layout_->tableColumns.size(); ++field) {
+            int column = layout_->tableColumns[field];
             if (column >= 0 && pending_[static_cast<std::size_t>(column)]) {
                 current_[field] = *pending_[static_cast<std::size_t>(column)];
             }
@@ -424,8 +414,7 @@ void Recordset::Delete() {
         throw DbError(kRecordDeleted, "Record is deleted.");
     }
     CancelUpdate();
-    Statement remove = Statement::Cached(
-        core_, "DELETE FROM " + detail::QuoteIdentifier(table_->name) + " WHERE rowid = ?1");
+    Statement remove = Statement::Cached(core_, table_->deleteSql);
     remove.BindInt(1, currentRowid_);
     remove.Execute();
     deleted_ = true;

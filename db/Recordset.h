@@ -21,6 +21,7 @@ class Database;
 
 namespace detail {
 class Connection;
+struct FieldLayout;
 struct TableInfo;
 }  // namespace detail
 
@@ -54,8 +55,9 @@ class Recordset {
     void MoveNext();
     void MoveLast();
 
-    [[nodiscard]] int FieldCount() const noexcept { return static_cast<int>(fieldNames_.size()); }
-    [[nodiscard]] const std::string& FieldName(int index) const { return fieldNames_.at(index); }
+    [[nodiscard]] int FieldCount() const noexcept;
+    // Throws std::out_of_range for an index outside 0 .. FieldCount() - 1.
+    [[nodiscard]] const std::string& FieldName(int index) const;
     // The field of the current row (or of the row being added or edited). Names compare
     // case-insensitively. Throws kItemNotFound for an unknown name, kNoCurrentRecord at EOF,
     // kRecordDeleted on a row deleted through the set.
@@ -88,8 +90,9 @@ class Recordset {
   private:
     enum class EditMode { None, AddNew, Edit };
 
-    static Recordset Start(Database& db, Statement cursor, bool tableMode, int rowidColumn,
-                           std::shared_ptr<const detail::TableInfo> table);
+    static Recordset Start(Database& db, Statement cursor, bool tableMode,
+                           std::shared_ptr<const detail::TableInfo> table,
+                           std::shared_ptr<const detail::FieldLayout> layout);
     void EnsureStarted();
     void RequireUpdatable() const;
     [[nodiscard]] int FieldIndex(std::string_view name) const;
@@ -100,12 +103,9 @@ class Recordset {
     Statement cursor_;
     bool open_ = false;
     bool tableMode_ = false;
-    std::shared_ptr<const detail::TableInfo> table_;  // set when the rows can be written
-    int rowidColumn_ = -1;                            // hidden rowid column of the cursor
-    std::vector<std::string> fieldNames_;
-    std::vector<int> fieldColumns_;  // cursor column of each field
-    std::vector<bool> fieldIsDate_;
-    std::vector<int> fieldTableColumn_;  // column of the base table behind each field, or -1
+    // Set when the rows can be written; the cursor then reads the rowid as column 0.
+    std::shared_ptr<const detail::TableInfo> table_;
+    std::shared_ptr<const detail::FieldLayout> layout_;
 
     bool started_ = false;
     bool cursorDone_ = false;  // the cursor ran out (SQLite would restart it on a next step)

@@ -64,6 +64,9 @@ TEST(JetLike, Wildcards) {
         {"ESPAÑA", "españa", true},
         {"*ÁRBOL", "el árbol", true},
         {"ÁRBOL", "arbol", false},  // accents do matter
+        {"*.CU", "ESPAÑA.cu", true},
+        {"ESPA*", "españa", true},
+        {"*A", "añ", false},
         // no wildcard: the whole text
         {"abc", "abc", true},
         {"abc", "abcd", false},
