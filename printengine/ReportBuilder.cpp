@@ -56,7 +56,7 @@ std::shared_ptr<const RenderedReport> BuildReport(
     db::Database& main = connections.For(connection);
     report->table = BuildTable(definition, FetchRows(main, definition));
 
-    std::vector<ReportTable> subTables;
+    std::vector<ReportTable>& subTables = report->subreportTables;
     subTables.reserve(definition.subreports.size());
     for (std::size_t i = 0; i < definition.subreports.size(); ++i) {
         const DataConnection& sub = i < subreportConnections.size() && subreportConnections[i]

@@ -24,7 +24,8 @@ struct DataConnection {
 struct RenderedReport {
     std::string title;  // the caption the caller gave
     ReportDefinition definition;
-    ReportTable table;  // the report's own table, for CSV exports
+    ReportTable table;                         // the report's own table, for CSV exports
+    std::vector<ReportTable> subreportTables;  // in the order of the definition's sub-reports
     Document document;
 };
 

@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: MIT
+// The report window's controls, printing through the platform's print dialog, and the PDF and
+// CSV exports of the report it holds.
+#include "printengine/ui/ReportFrame.h"
+
+#include <cairo.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/dcprint.h>
+#include <wx/filedlg.h>
+#include <wx/graphics.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/print.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+
+#include "printengine/CsvExport.h"
+#include "printengine/Layout.h"
+#include "printengine/Render.h"
+#include "printengine/ReportBuilder.h"
+#include "printengine/ui/PageCanvas.h"
+#include "resources/Texts.h"
+
+namespace morvax::printengine::ui {
+
+namespace {
+
+wxString Text(std::string_view text) {
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+// Zoom choices: percentages of the real size, then the two fits.
+constexpr int kZoomPercents[] = {50, 75, 100, 125, 150, 200};
+constexpr int kFitWidthChoice = 6;
+constexpr int kFitPageChoice = 7;
+
+class ReportPrintout : public wxPrintout {
+  public:
+    ReportPrintout(const RenderedReport& report)
+        : wxPrintout(wxString::FromUTF8(report.title)), report_(report) {}
+
+    bool HasPage(int page) override {
+        return page >= 1 && page <= static_cast<int>(report_.document.pages.size());
+    }
+    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
+        *minPage = 1;
+        *maxPage = static_cast<int>(report_.document.pages.size());
+        *from = 1;
+        *to = *maxPage;
+    }
+    bool OnPrintPage(int page) override {
+        wxDC* dc = GetDC();
+        wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetCairoRenderer();
+        if (dc == nullptr || renderer == nullptr) {
+            return false;
+        }
+        std::unique_ptr<wxGraphicsContext> gc;
+        if (auto* printer = wxDynamicCast(dc, wxPrinterDC)) {
+            gc.reset(renderer->CreateContext(*printer));
+        } else if (auto* memory = wxDynamicCast(dc, wxMemoryDC)) {
+            gc.reset(renderer->CreateContext(*memory));
+        } else if (auto* window = wxDynamicCast(dc, wxWindowDC)) {
+            gc.reset(renderer->CreateContext(*window));
+        }
+        if (!gc) {
+            return false;
+        }
+        auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
+        int width = 0;
+        int height = 0;
+        dc->GetSize(&width, &height);
+        const Document& document = report_.document;
+        double scale = std::min(width / document.width, height / document.height);
+        cairo_save(cr);
+        cairo_scale(cr, scale, scale);
+        PageRenderer renderer2(document);
+        renderer2.DrawPage(cr, static_cast<std::size_t>(page - 1));
+        cairo_restore(cr);
+        return true;
+    }
+
+  private:
+    const RenderedReport& report_;
+};
+
+long FrameStyle(std::uint32_t bits) {
+    long style = wxCLIP_CHILDREN;
+    if (bits & MPE_STYLE_CAPTION) {
+        style |= wxCAPTION;
+    }
+    if (bits & MPE_STYLE_SYSTEM_MENU) {
+        style |= wxSYSTEM_MENU | wxCLOSE_BOX;
+    }
+    if (bits & MPE_STYLE_MINIMIZE_BOX) {
+        style |= wxMINIMIZE_BOX;
+    }
+    if (bits & MPE_STYLE_MAXIMIZE_BOX) {
+        style |= wxMAXIMIZE_BOX;
+    }
+    if (bits & MPE_STYLE_SIZING_BORDER) {
+        style |= wxRESIZE_BORDER;
+    }
+    return style;
+}
+
+}  // namespace
+
+ReportFrame::ReportFrame(std::shared_ptr<const RenderedReport> report, const WindowRequest& request)
+    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(request.title),
+              wxPoint(request.left, request.top), wxSize(request.width, request.height),
+              FrameStyle(request.style)),
+      report_(std::move(report)),
+      requestedMaximized_(request.Maximized()) {
+    const MpeWindowOptions& options = request.options;
+    auto document = std::shared_ptr<const Document>(report_, &report_->document);
+
+    auto* bar = new wxBoxSizer(wxHORIZONTAL);
+    auto button = [this, bar](std::string_view label,
+                              void (ReportFrame::*handler)(wxCommandEvent&)) {
+        auto* b = new wxButton(this, wxID_ANY, Text(label));
+        b->Bind(wxEVT_BUTTON, handler, this);
+        bar->Add(b, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+        return b;
+    };
+    if (options.printButton) {
+        button(texts::kReportPrint, &ReportFrame::OnPrint);
+    }
+    if (options.exportButtons) {
+        button(texts::kReportExportPdf, &ReportFrame::OnExportPdf);
+        button(texts::kReportExportCsv, &ReportFrame::OnExportCsv);
+    }
+    if (options.pageNavigation) {
+        bar->AddSpacer(12);
+        auto* previous = new wxButton(this, wxID_ANY, Text(texts::kReportPreviousPage));
+        previous->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            std::size_t page = canvas_->CurrentPage();
+            canvas_->ShowPage(page == 0 ? 0 : page - 1);
+        });
+        auto* next = new wxButton(this, wxID_ANY, Text(texts::kReportNextPage));
+        next->Bind(wxEVT_BUTTON,
+                   [this](wxCommandEvent&) { canvas_->ShowPage(canvas_->CurrentPage() + 1); });
+        bar->Add(previous, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+        bar->Add(next, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+    }
+    if (options.zoomControl) {
+        bar->AddSpacer(12);
+        bar->Add(new wxStaticText(this, wxID_ANY, Text(texts::kReportZoom)), 0,
+                 wxALL | wxALIGN_CENTER_VERTICAL, 4);
+        zoom_ = new wxChoice(this, wxID_ANY);
+        for (int percent : kZoomPercents) {
+            zoom_->Append(wxString::Format("%d %%", percent));
+        }
+        zoom_->Append(Text(texts::kReportFitWidth));
+        zoom_->Append(Text(texts::kReportFitPage));
+        zoom_->SetSelection(options.actualSize ? 2 : kFitWidthChoice);
+        zoom_->Bind(wxEVT_CHOICE, &ReportFrame::OnZoom, this);
+        bar->Add(zoom_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+    }
+    bar->AddStretchSpacer();
+    if (options.closeButton) {
+        auto* close = new wxButton(this, wxID_CLOSE, Text(texts::kReportClose));
+        close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
+        bar->Add(close, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+    }
+
+    auto* body = new wxBoxSizer(wxHORIZONTAL);
+    if (options.groupList && !report_->document.bookmarks.empty()) {
+        groups_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(220, -1));
+        for (const Bookmark& mark : report_->document.bookmarks) {
+            groups_->Append(wxString::FromUTF8(mark.label));
+        }
+        groups_->Bind(wxEVT_LISTBOX, &ReportFrame::OnGroup, this);
+        body->Add(groups_, 0, wxEXPAND);
+    }
+    canvas_ = new PageCanvas(this, document);
+    body->Add(canvas_, 1, wxEXPAND);
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(bar, 0, wxEXPAND);
+    top->Add(body, 1, wxEXPAND);
+    SetSizer(top);
+    if (options.statusBar) {
+        CreateStatusBar();
+    }
+    Bind(EVT_REPORT_PAGE_CHANGED, &ReportFrame::OnPageChanged, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        e.Skip();
+        CallAfter([this] { ApplyZoomChoice(); });
+    });
+    if (requestedMaximized_) {
+        Maximize(true);
+    }
+    if (options.printAtOnce) {
+        CallAfter([this] {
+            wxCommandEvent event;
+            OnPrint(event);
+        });
+    }
+    wxCommandEvent changed;
+    OnPageChanged(changed);
+}
+
+void ReportFrame::ApplyZoomChoice() {
+    if (zoom_ == nullptr) {
+        canvas_->SetZoom(canvas_->FitWidthZoom());
+        return;
+    }
+    int choice = zoom_->GetSelection();
+    if (choice == kFitWidthChoice) {
+        canvas_->SetZoom(canvas_->FitWidthZoom());
+    } else if (choice == kFitPageChoice) {
+        canvas_->SetZoom(canvas_->FitPageZoom());
+    } else if (choice >= 0) {
+        canvas_->SetZoom(kZoomPercents[choice] / 100.0 * 96.0 / 72.0);
+    }
+}
+
+void ReportFrame::OnZoom(wxCommandEvent&) {
+    ApplyZoomChoice();
+}
+
+void ReportFrame::OnGroup(wxCommandEvent& event) {
+    int selection = event.GetSelection();
+    if (selection >= 0 &&
+        static_cast<std::size_t>(selection) < report_->document.bookmarks.size()) {
+        canvas_->ShowPage(report_->document.bookmarks[static_cast<std::size_t>(selection)].page);
+    }
+}
+
+void ReportFrame::OnPageChanged(wxCommandEvent&) {
+    if (GetStatusBar() != nullptr) {
+        SetStatusText(wxString::FromUTF8(
+            PageNumberText(canvas_->CurrentPage() + 1, report_->document.pages.size())));
+    }
+}
+
+void ReportFrame::OnPrint(wxCommandEvent&) {
+    wxPrintDialogData data;
+    data.SetMinPage(1);
+    data.SetMaxPage(static_cast<int>(report_->document.pages.size()));
+    data.SetAllPages(true);
+    wxPrinter printer(&data);
+    ReportPrintout printout(*report_);
+    printer.Print(this, &printout, true);
+}
+
+void ReportFrame::OnExportPdf(wxCommandEvent&) {
+    wxFileDialog dialog(this, Text(texts::kReportExportPdf), wxEmptyString,
+                        wxString::FromUTF8(report_->definition.title) + ".pdf",
+                        Text(texts::kReportPdfFiles), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    try {
+        WritePdf(report_->document, std::string(dialog.GetPath().utf8_str()), report_->title);
+    } catch (const ReportError& e) {
+        wxMessageBox(Text(texts::kReportExportFailed) + "\n" + wxString::FromUTF8(e.what()),
+                     Text(texts::kMorvax), wxOK | wxICON_ERROR, this);
+    }
+}
+
+void ReportFrame::OnExportCsv(wxCommandEvent&) {
+    wxFileDialog dialog(this, Text(texts::kReportExportCsv), wxEmptyString,
+                        wxString::FromUTF8(report_->definition.title) + ".csv",
+                        Text(texts::kReportCsvFiles), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    try {
+        WriteCsvFile(report_->table, report_->definition, std::string(dialog.GetPath().utf8_str()));
+    } catch (const ReportError& e) {
+        wxMessageBox(Text(texts::kReportExportFailed) + "\n" + wxString::FromUTF8(e.what()),
+                     Text(texts::kMorvax), wxOK | wxICON_ERROR, this);
+    }
+}
+
+}  // namespace morvax::printengine::ui
