@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Batched, per-message atomic inserts. Each message runs inside a savepoint of the batch's
-// transaction: a failure part-way rolls back to it, so a message never stays stored with only
-// some of its recipients (which would make every later import count it as a duplicate and
-// never store the rest).
+// Batched, per-message atomic inserts. A failure part-way through a message takes its rows out
+// again, so a message never stays stored with only some of its recipients (which would make
+// every later import count it as a duplicate and never store the rest). Savepoints would say
+// the same more simply, but the encrypted engine then encrypts every page a message touches
+// into the savepoint journal, which makes the import many times slower.
 #include "import/MessageStoreWriter.h"
 
 #include "db/DbError.h"
@@ -26,9 +27,12 @@ MessageStoreWriter::MessageStoreWriter(db::Database& db, std::chrono::millisecon
       insertRecipient_(db,
                        "INSERT INTO rcpts (email_id, to_user, to_host, to_domain, delay) "
                        "VALUES (?1, ?2, ?3, ?4, ?5)"),
-      savepoint_(db, "SAVEPOINT message"),
-      release_(db, "RELEASE message"),
-      rollbackTo_(db, "ROLLBACK TO message") {}
+      deleteRecipients_(db, "DELETE FROM rcpts WHERE email_id = ?1"),
+      deleteEmail_(db, "DELETE FROM emails WHERE email_id = ?1") {
+    // Every page the engine reads back is decrypted and every page it writes is encrypted, so
+    // a cache that holds the growing checksum index keeps the import from re-reading it.
+    db.ExecuteNative("PRAGMA cache_size = -" + std::to_string(kCacheKiB));
+}
 
 MessageStoreWriter::~MessageStoreWriter() {
     try {
@@ -43,7 +47,7 @@ WriteResult MessageStoreWriter::Write(const MessageRecord& m) {
         db_.Begin();
         batchStart_ = std::chrono::steady_clock::now();
     }
-    savepoint_.Execute();
+    std::int64_t emailId = 0;
     try {
         insertEmail_.BindText(1, std::string_view(m.checksum))
             .BindText(2, std::string_view(m.sender.user))
@@ -52,7 +56,18 @@ WriteResult MessageStoreWriter::Write(const MessageRecord& m) {
             .BindNumber(5, m.size)
             .BindDate(6, m.date);
         insertEmail_.Execute();
-        const std::int64_t emailId = db_.LastInsertRowId();
+        emailId = db_.LastInsertRowId();
+    } catch (const db::DbError& e) {
+        // A refused row leaves nothing behind; the engine may have dropped the whole batch.
+        if (!db_.InTransaction()) {
+            NoteRolledBack();
+        }
+        if (e.IsDuplicate()) {
+            return WRITE_DUPLICATE;
+        }
+        throw;
+    }
+    try {
         for (std::size_t i = 0; i < m.recipients.size(); ++i) {
             const MailAddress& r = m.recipients[i];
             insertRecipient_.BindInt(1, emailId)
@@ -62,26 +77,31 @@ WriteResult MessageStoreWriter::Write(const MessageRecord& m) {
                 .BindText(5, std::string_view(m.delays[i]));
             insertRecipient_.Execute();
         }
-        release_.Execute();
-    } catch (const db::DbError& e) {
-        if (db_.InTransaction()) {
-            try {
-                rollbackTo_.Execute();
-                release_.Execute();
-            } catch (const db::DbError&) {
-                db_.Rollback();
-            }
-        }
-        if (!db_.InTransaction()) {
-            NoteRolledBack();
-        }
-        if (e.IsDuplicate()) {
-            return WRITE_DUPLICATE;
-        }
+    } catch (const db::DbError&) {
+        RemovePartial(emailId);
         throw;
     }
     ++uncommitted_;
     return WRITE_STORED;
+}
+
+// Takes out the rows of a message whose recipients could not all be stored. When even that
+// fails (a disk that stays full), the whole batch is rolled back: it is lost like a crash
+// would lose it, never kept with part of a message.
+void MessageStoreWriter::RemovePartial(std::int64_t emailId) {
+    if (db_.InTransaction()) {
+        try {
+            deleteRecipients_.BindInt(1, emailId);
+            deleteRecipients_.Execute();
+            deleteEmail_.BindInt(1, emailId);
+            deleteEmail_.Execute();
+        } catch (const db::DbError&) {
+            db_.Rollback();
+        }
+    }
+    if (!db_.InTransaction()) {
+        NoteRolledBack();
+    }
 }
 
 bool MessageStoreWriter::CommitDue() const {

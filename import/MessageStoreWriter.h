@@ -18,6 +18,8 @@ enum WriteResult { WRITE_FAILED = 0, WRITE_STORED = 1, WRITE_DUPLICATE = 2 };
 class MessageStoreWriter {
 public:
     static constexpr std::chrono::milliseconds kBatchTime{250};
+    // Page cache of the connection while importing.
+    static constexpr int kCacheKiB = 64 * 1024;
 
     // Prepares the inserts on `db`, which must stay open while the writer lives. Throws
     // db::DbError when the statements cannot be prepared (a file without the tables).
@@ -45,6 +47,7 @@ public:
 
 private:
     void NoteRolledBack();
+    void RemovePartial(std::int64_t emailId);
 
     db::Database& db_;
     std::chrono::milliseconds batchTime_;
@@ -53,9 +56,8 @@ private:
     long long lost_ = 0;
     db::Statement insertEmail_;
     db::Statement insertRecipient_;
-    db::Statement savepoint_;
-    db::Statement release_;
-    db::Statement rollbackTo_;
+    db::Statement deleteRecipients_;
+    db::Statement deleteEmail_;
 };
 
 }  // namespace morvax
