@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -118,6 +120,43 @@ TEST(DatabaseOpen, FileLockedByAnotherConnectionFailsAfterTheBusyTimeout) {
     db.Open(path, ConnectString, {.busyTimeout = kShortWait});
     EXPECT_TRUE(db.IsOpen());
     EXPECT_EQ(db.Path(), path);
+}
+
+// The same through another process: the sqlcipher shell holding an exclusive lock.
+TEST(DatabaseOpen, FileLockedByAnotherProcessFailsAfterTheBusyTimeout) {
+    if (std::system("command -v sqlcipher > /dev/null") != 0) {
+        GTEST_SKIP() << "the sqlcipher shell is not installed";
+    }
+    ScratchDir dir;
+    const fs::path path = dir / "locked.mdb";
+    { Database db = test::CreateAndOpen(path); }
+    FILE* shell = popen(("sqlcipher '" + path.string() + "' > /dev/null 2>&1").c_str(), "w");
+    ASSERT_NE(shell, nullptr);
+    // The shell waits for our checking reads instead of giving up its BEGIN.
+    std::fputs(
+        "PRAGMA key='qm48t2vxr9d';\n.timeout 20000\nBEGIN EXCLUSIVE;\n"
+        "INSERT INTO dominios VALUES ('x.com');\n",
+        shell);
+    std::fflush(shell);
+
+    int code = 0;
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (code != SQLITE_BUSY && std::chrono::steady_clock::now() < giveUp) {
+        Database db;
+        try {
+            db.Open(path, ConnectString, {.busyTimeout = kShortWait});
+            db.Close();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // not locked yet
+        } catch (const DbError& error) {
+            code = error.code();
+        }
+    }
+    EXPECT_EQ(code, SQLITE_BUSY);
+
+    pclose(shell);  // the shell ends without committing
+    Database db;
+    db.Open(path, ConnectString, {.busyTimeout = kShortWait});
+    EXPECT_EQ(test::QueryValue(db, "SELECT count(*) FROM dominios"), "0");
 }
 
 TEST(DatabaseOpen, UsesARollbackJournalWithFullSync) {
