@@ -8,8 +8,10 @@
 #include <pango/pangocairo.h>
 
 #include <array>
+#include <memory>
 #include <string_view>
 
+#include "printengine/GlyphRun.h"
 #include "printengine/ReportDefinition.h"
 
 namespace morvax::printengine {
@@ -53,6 +55,9 @@ struct PageRenderer::Impl {
         PangoLayout* layout = pango_cairo_create_layout(cr);
         PangoContext* context = pango_layout_get_context(layout);
         pango_cairo_context_set_resolution(context, 72.0);
+        // Unrounded positions: the same spacing at every zoom and no per-glyph corrections
+        // in the PDF text.
+        pango_context_set_round_glyph_positions(context, FALSE);
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -86,7 +91,23 @@ struct PageRenderer::Impl {
         }
     }
 
+    // One line through the glyph cache when it can show it, else through pango.
     void Draw(cairo_t* cr, const TextItem& item) {
+        GlyphCache& cache = Glyphs(item.font);
+        indices.clear();
+        xs.clear();
+        ys.clear();
+        double baseline = item.y + (item.height - cache.Height()) / 2 + cache.Ascent();
+        if (cache.AppendLine(item.text, item.x, baseline, item.width, item.align, indices, xs,
+                             ys)) {
+            cairo_set_source_rgb(cr, item.color.r, item.color.g, item.color.b);
+            cache.Show(cr, indices, xs, ys);
+            return;
+        }
+        DrawShaped(cr, item);
+    }
+
+    void DrawShaped(cairo_t* cr, const TextItem& item) {
         PangoLayout* layout = single[static_cast<std::size_t>(item.font)];
         pango_layout_set_text(layout, item.text.data(), static_cast<int>(item.text.size()));
         pango_layout_set_width(layout, PangoUnits(item.width));
@@ -99,27 +120,38 @@ struct PageRenderer::Impl {
         pango_cairo_show_layout(cr, layout);
     }
 
-    void Draw(cairo_t* cr, const TextColumn& item) {
-        PangoLayout* layout = column[static_cast<std::size_t>(item.font)];
-        std::string text;
-        for (std::size_t i = 0; i < item.lines.size(); ++i) {
-            if (i > 0) {
-                text += '\n';
-            }
-            // A blank keeps an empty line at the full line height.
-            text += item.lines[i].empty() ? std::string_view(" ") : std::string_view(item.lines[i]);
+    GlyphCache& Glyphs(FontRole role) {
+        std::unique_ptr<GlyphCache>& cache = glyphs[static_cast<std::size_t>(role)];
+        if (!cache) {
+            PangoLayout* layout = column[static_cast<std::size_t>(role)];
+            PangoFont* font = pango_context_load_font(pango_layout_get_context(layout),
+                                                      pango_layout_get_font_description(layout));
+            cache = std::make_unique<GlyphCache>(font);
+            g_object_unref(font);
         }
-        PangoAttrList* attributes = pango_attr_list_new();
-        pango_attr_list_insert(attributes,
-                               pango_attr_line_height_new_absolute(PangoUnits(item.lineHeight)));
-        pango_layout_set_attributes(layout, attributes);
-        pango_attr_list_unref(attributes);
-        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-        pango_layout_set_width(layout, PangoUnits(item.width));
-        pango_layout_set_alignment(layout, PangoAlign(item.align));
+        return *cache;
+    }
+
+    void Draw(cairo_t* cr, const TextColumn& item) {
+        GlyphCache& cache = Glyphs(item.font);
+        indices.clear();
+        xs.clear();
+        ys.clear();
         cairo_set_source_rgb(cr, item.color.r, item.color.g, item.color.b);
-        cairo_move_to(cr, item.x, item.y);
-        pango_cairo_show_layout(cr, layout);
+        double offset = (item.lineHeight - cache.Height()) / 2 + cache.Ascent();
+        for (std::size_t i = 0; i < item.lines.size(); ++i) {
+            const std::string& line = item.lines[i];
+            if (line.empty()) {
+                continue;
+            }
+            double top = item.y + static_cast<double>(i) * item.lineHeight;
+            if (!cache.AppendLine(line, item.x, top + offset, item.width, item.align, indices, xs,
+                                  ys)) {
+                DrawShaped(cr, TextItem{item.x, top, item.width, item.lineHeight, item.font,
+                                        item.align, item.color, line});
+            }
+        }
+        cache.Show(cr, indices, xs, ys);
     }
 
     static void Draw(cairo_t* cr, const BoxItem& item) {
@@ -143,6 +175,9 @@ struct PageRenderer::Impl {
     cairo_t* bound = nullptr;
     std::array<PangoLayout*, kFontRoleCount> single{};
     std::array<PangoLayout*, kFontRoleCount> column{};
+    std::array<std::unique_ptr<GlyphCache>, kFontRoleCount> glyphs;
+    std::vector<std::uint64_t> indices;
+    std::vector<double> xs, ys;
 };
 
 PageRenderer::PageRenderer(const Document& document) : impl_(std::make_unique<Impl>(document)) {}
@@ -156,8 +191,23 @@ void PageRenderer::DrawPage(cairo_t* cr, std::size_t index) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_rectangle(cr, 0, 0, impl_->document.width, impl_->document.height);
     cairo_fill(cr);
-    for (const PageItem& item : page.items) {
-        std::visit([this, cr](const auto& element) { impl_->Draw(cr, element); }, item);
+    for (std::size_t i = 0; i < page.items.size(); ++i) {
+        // Runs of boxes in one colour (the stripes of a table) are filled as one path.
+        if (const auto* box = std::get_if<BoxItem>(&page.items[i])) {
+            cairo_set_source_rgb(cr, box->fill.r, box->fill.g, box->fill.b);
+            cairo_rectangle(cr, box->x, box->y, box->width, box->height);
+            while (i + 1 < page.items.size()) {
+                const auto* next = std::get_if<BoxItem>(&page.items[i + 1]);
+                if (next == nullptr || !(next->fill == box->fill)) {
+                    break;
+                }
+                cairo_rectangle(cr, next->x, next->y, next->width, next->height);
+                ++i;
+            }
+            cairo_fill(cr);
+            continue;
+        }
+        std::visit([this, cr](const auto& element) { impl_->Draw(cr, element); }, page.items[i]);
     }
     cairo_restore(cr);
 }

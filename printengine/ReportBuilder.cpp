@@ -3,7 +3,9 @@
 // engine's own (one per distinct database).
 #include "printengine/ReportBuilder.h"
 
+#include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "db/Database.h"
@@ -53,19 +55,48 @@ std::shared_ptr<const RenderedReport> BuildReport(
     report->title = title;
     report->definition = definition;
 
-    db::Database& main = connections.For(connection);
-    report->table = BuildTable(definition, FetchRows(main, definition));
-
-    std::vector<ReportTable>& subTables = report->subreportTables;
-    subTables.reserve(definition.subreports.size());
+    // Sections that read the same source of the same database share one read of it.
+    std::vector<const ReportDefinition*> sections{&definition};
+    std::vector<const DataConnection*> sources{&connection};
     for (std::size_t i = 0; i < definition.subreports.size(); ++i) {
-        const DataConnection& sub = i < subreportConnections.size() && subreportConnections[i]
-                                        ? *subreportConnections[i]
-                                        : connection;
-        const ReportDefinition& subDefinition = definition.subreports[i];
-        subTables.push_back(
-            BuildTable(subDefinition, FetchRows(connections.For(sub), subDefinition)));
+        sections.push_back(&definition.subreports[i]);
+        sources.push_back(i < subreportConnections.size() && subreportConnections[i]
+                              ? &*subreportConnections[i]
+                              : &connection);
     }
+    using ReadKey = std::tuple<std::string, std::string, std::string, std::vector<std::string>>;
+    auto keyOf = [&](std::size_t s) {
+        return ReadKey{sources[s]->databasePath, sources[s]->password, sections[s]->source.object,
+                       sections[s]->source.orderBy};
+    };
+    std::map<ReadKey, std::vector<std::string>> fields;
+    for (std::size_t s = 0; s < sections.size(); ++s) {
+        std::vector<std::string>& all = fields[keyOf(s)];
+        for (const std::string& field : sections[s]->FieldsUsed()) {
+            if (std::find(all.begin(), all.end(), field) == all.end()) {
+                all.push_back(field);
+            }
+        }
+    }
+    std::map<ReadKey, RowSet> reads;
+    for (std::size_t s = 0; s < sections.size(); ++s) {
+        ReadKey key = keyOf(s);
+        auto it = reads.find(key);
+        if (it == reads.end()) {
+            it = reads
+                     .emplace(key, FetchRows(connections.For(*sources[s]), sections[s]->source,
+                                             fields[key]))
+                     .first;
+        }
+        ReportTable table = BuildTable(*sections[s], it->second);
+        if (s == 0) {
+            report->table = std::move(table);
+        } else {
+            report->subreportTables.push_back(std::move(table));
+        }
+    }
+    std::vector<ReportTable>& subTables = report->subreportTables;
+    db::Database& main = connections.For(connection);
 
     LayoutInput input;
     input.printedAt = printedAt;

@@ -59,11 +59,15 @@ void RowSet::AddRow(std::vector<db::Variant> row) {
 }
 
 RowSet FetchRows(db::Database& database, const ReportDefinition& definition) {
-    std::string sql = "SELECT * FROM " + Quoted(definition.source.object);
-    for (std::size_t i = 0; i < definition.source.orderBy.size(); ++i) {
-        sql += (i == 0 ? " ORDER BY " : ", ") + Quoted(definition.source.orderBy[i]);
+    return FetchRows(database, definition.source, definition.FieldsUsed());
+}
+
+RowSet FetchRows(db::Database& database, const DataSource& source,
+                 const std::vector<std::string>& fields) {
+    std::string sql = "SELECT * FROM " + Quoted(source.object);
+    for (std::size_t i = 0; i < source.orderBy.size(); ++i) {
+        sql += (i == 0 ? " ORDER BY " : ", ") + Quoted(source.orderBy[i]);
     }
-    std::vector<std::string> fields = definition.FieldsUsed();
     try {
         db::Statement statement(database, sql);
         std::vector<int> columns;
@@ -76,8 +80,8 @@ RowSet FetchRows(db::Database& database, const ReportDefinition& definition) {
                 }
             }
             if (found < 0) {
-                throw ReportError("el origen \"" + definition.source.object +
-                                  "\" no tiene el campo \"" + field + "\"");
+                throw ReportError("el origen \"" + source.object + "\" no tiene el campo \"" +
+                                  field + "\"");
             }
             columns.push_back(found);
         }
@@ -91,7 +95,7 @@ RowSet FetchRows(db::Database& database, const ReportDefinition& definition) {
         }
         return rows;
     } catch (const db::DbError& e) {
-        throw ReportError("no se pueden leer los datos de \"" + definition.source.object +
+        throw ReportError("no se pueden leer los datos de \"" + source.object +
                           "\": " + e.description());
     }
 }

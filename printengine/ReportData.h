@@ -49,8 +49,13 @@ struct Period {
     DateTime end;
 };
 
-// The rows of the definition's source with the fields it uses. Throws ReportError when the
+struct DataSource;
+
+// The rows of `source` with `fields`, in the source's order. Throws ReportError when the
 // source or one of the fields does not exist or the engine fails.
+[[nodiscard]] RowSet FetchRows(db::Database& database, const DataSource& source,
+                               const std::vector<std::string>& fields);
+// The rows of the definition's source with the fields it uses.
 [[nodiscard]] RowSet FetchRows(db::Database& database, const ReportDefinition& definition);
 
 // The first row of `reportdates`; nullopt when the table has no row or holds no valid date.

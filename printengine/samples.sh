@@ -21,8 +21,7 @@ db="$out/muestra.mdb"
 rm -f "$db" "$db-journal"
 "$bin/genlog" --lines "$lines" --seed 7 --output "$log"
 "$bin/mkdb" "$db" >/dev/null
-"$bin/morvax-cli" --db "$db" local-domains --set ejemplo.cu correo.ejemplo.cu ventas.ejemplo.cu \
-  ejemplo.com.cu >/dev/null
+"$bin/morvax-cli" --db "$db" local-domains --set ejemplo.cu ejemplo.com.cu >/dev/null
 "$bin/morvax-cli" --db "$db" import "$log" >/dev/null
 
 # kind, direction flag, report file, sample name
