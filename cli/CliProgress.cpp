@@ -30,8 +30,8 @@ void CliProgress::Draw(long long processed) {
     }
     lastDraw_ = now;
     constexpr int kWidth = 40;
-    const double share = total_ > 0 ? static_cast<double>(processed) / static_cast<double>(total_)
-                                     : 0.0;
+    const double share =
+        total_ > 0 ? static_cast<double>(processed) / static_cast<double>(total_) : 0.0;
     const int filled = static_cast<int>(share * kWidth);
     std::fprintf(stderr, "\r[%-*s] %3d%%  %lld/%lld", kWidth,
                  std::string(static_cast<std::size_t>(filled), '#').c_str(),

@@ -12,7 +12,7 @@
 namespace morvax::cli {
 
 class CliProgress : public ImportProgress {
-public:
+  public:
     explicit CliProgress(bool drawBar);
 
     void OnFileStarted(std::string_view caption) override;
@@ -29,7 +29,7 @@ public:
     void OnFileFinished(long long totalStored, long long totalRepeated) override;
     void OnRunFinished() override;
 
-private:
+  private:
     void Draw(long long processed);
     void ClearBar();
 

@@ -24,9 +24,10 @@ int RunImportCommand(const GlobalOptions& global, const std::vector<std::string>
         files.push_back(a);
     }
     if (files.empty()) {
-        std::fputs("Error: indique al menos una bitácora a importar\n"
-                   "Uso: morvax-cli [--db FICHERO] import FICHERO...\n",
-                   stderr);
+        std::fputs(
+            "Error: indique al menos una bitácora a importar\n"
+            "Uso: morvax-cli [--db FICHERO] import FICHERO...\n",
+            stderr);
         return kExitUsage;
     }
     if (!OpenDatabaseFor(global)) {
@@ -40,8 +41,7 @@ int RunImportCommand(const GlobalOptions& global, const std::vector<std::string>
         DatabaseConnection.Close();
         return totals.filesFailed == 0 && totals.failed == 0 ? kExitOk : kExitFailed;
     } catch (const db::DbError& e) {
-        std::fprintf(stderr, "Error, Accediendo a la Base de Datos: %s\n",
-                     e.description().c_str());
+        std::fprintf(stderr, "Error, Accediendo a la Base de Datos: %s\n", e.description().c_str());
         DatabaseConnection.Close();
         return kExitFailed;
     }

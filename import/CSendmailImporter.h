@@ -47,7 +47,7 @@ struct FileImportResult {
 };
 
 class CSendmailImporter {
-public:
+  public:
     // An importer for parsing and assembly only.
     explicit CSendmailImporter(LocalClock clock = SystemClock());
     // An importer for one file of an import run: progress goes to `page`, messages to the
@@ -100,7 +100,7 @@ public:
     void RemovePending(std::string_view queueId);
     [[nodiscard]] std::size_t PendingCount() const { return pending_.size(); }
 
-private:
+  private:
     struct KeyHash {
         using is_transparent = void;
         // Queue ids are short; FNV-1a over them is plenty and cheaper than the library's.
@@ -112,8 +112,7 @@ private:
             return static_cast<std::size_t>(h ^ (h >> 32));
         }
     };
-    using PendingTable =
-        std::unordered_map<std::string, MessageRecord, KeyHash, std::equal_to<>>;
+    using PendingTable = std::unordered_map<std::string, MessageRecord, KeyHash, std::equal_to<>>;
 
     void ProcessSenderLine(std::string_view rest, std::string_view queueId, const DateTime& date);
     bool ProcessDeliveryLine(std::string_view rest, std::string_view queueId);

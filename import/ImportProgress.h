@@ -9,7 +9,7 @@
 namespace morvax {
 
 class ImportProgress {
-public:
+  public:
     virtual ~ImportProgress() = default;
 
     // A file begins: the caption names it, and the per-file counters are back at 0.

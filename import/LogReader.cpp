@@ -3,18 +3,20 @@
 // than itself, so ordinary logs are read with one fixed 1 MiB buffer.
 #include "import/LogReader.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace morvax {
 namespace {
 constexpr std::size_t kBufferSize = 1 << 20;
 }
 
-LogReader::~LogReader() { Close(); }
+LogReader::~LogReader() {
+    Close();
+}
 
 bool LogReader::Open(const std::string& path) {
     Close();
@@ -98,7 +100,8 @@ bool LogReader::Next(std::string_view& line) {
         const char* start = buffer_.data() + scanned;
         const void* nl = std::memchr(start, '\n', end_ - scanned);
         if (nl != nullptr) {
-            const auto pos = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data());
+            const auto pos =
+                static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data());
             std::size_t len = pos - begin_;
             consumed_ += len + 1;
             if (len > 0 && buffer_[begin_ + len - 1] == '\r') {

@@ -11,7 +11,7 @@
 namespace morvax {
 
 class LogReader {
-public:
+  public:
     LogReader() = default;
     ~LogReader();
     LogReader(const LogReader&) = delete;
@@ -35,7 +35,7 @@ public:
     [[nodiscard]] std::uint64_t BytesRead() const { return consumed_; }
     [[nodiscard]] std::uint64_t FileSize() const { return fileSize_; }
 
-private:
+  private:
     bool Fill();
 
     int fd_ = -1;

@@ -33,9 +33,13 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
     }
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
-bool IsLatin1Capital(std::uint32_t cp) { return cp >= 0xC0 && cp <= 0xDE && cp != 0xD7; }
+bool IsLatin1Capital(std::uint32_t cp) {
+    return cp >= 0xC0 && cp <= 0xDE && cp != 0xD7;
+}
 
 }  // namespace
 

@@ -20,11 +20,11 @@ struct MailAddress {
 };
 
 struct MessageRecord {
-    DateTime date;      // time stamp of the sender line; may be invalid
+    DateTime date;  // time stamp of the sender line; may be invalid
     std::string queueId;
     MailAddress sender;
-    std::string size;      // "size=" text as logged, may be empty
-    std::string checksum;  // duplicate key: queue id followed by the "msgid=" value
+    std::string size;        // "size=" text as logged, may be empty
+    std::string checksum;    // duplicate key: queue id followed by the "msgid=" value
     int recipientCount = 0;  // "nrcpts=", at least 1
     // The delivered recipients, in order of delivery, and the "xdelay=" text of each
     // (parallel arrays). A message is complete when deliveredCount() reaches recipientCount.

@@ -16,15 +16,14 @@ namespace morvax {
 enum WriteResult { WRITE_FAILED = 0, WRITE_STORED = 1, WRITE_DUPLICATE = 2 };
 
 class MessageStoreWriter {
-public:
+  public:
     static constexpr std::chrono::milliseconds kBatchTime{250};
     // Page cache of the connection while importing.
     static constexpr int kCacheKiB = 64 * 1024;
 
     // Prepares the inserts on `db`, which must stay open while the writer lives. Throws
     // db::DbError when the statements cannot be prepared (a file without the tables).
-    explicit MessageStoreWriter(db::Database& db,
-                                std::chrono::milliseconds batchTime = kBatchTime);
+    explicit MessageStoreWriter(db::Database& db, std::chrono::milliseconds batchTime = kBatchTime);
     // Commits what is still open; a failure there is swallowed (the messages are then lost
     // as in a crash, and the next import of the log stores them).
     ~MessageStoreWriter();
@@ -45,7 +44,7 @@ public:
     // failure after which the engine rolled the whole transaction back).
     [[nodiscard]] long long TakeLost();
 
-private:
+  private:
     void NoteRolledBack();
     void RemovePartial(std::int64_t emailId);
 

@@ -10,7 +10,9 @@ namespace {
 constexpr std::size_t kLimit = 50;
 constexpr std::size_t kTailForOddPaths = kLimit - 3;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 }  // namespace
 

@@ -11,7 +11,9 @@ namespace morvax::text {
 
 using Pos = std::ptrdiff_t;
 
-inline Pos Length(std::string_view s) { return static_cast<Pos>(s.size()); }
+inline Pos Length(std::string_view s) {
+    return static_cast<Pos>(s.size());
+}
 
 // Position of the first occurrence of `what`, case-sensitive; -1 if none.
 inline Pos Find(std::string_view s, std::string_view what) {
@@ -20,7 +22,9 @@ inline Pos Find(std::string_view s, std::string_view what) {
 }
 
 // True when `what` occurs in `s`.
-inline bool Contains(std::string_view s, std::string_view what) { return Find(s, what) >= 0; }
+inline bool Contains(std::string_view s, std::string_view what) {
+    return Find(s, what) >= 0;
+}
 
 // Position of the last occurrence of `c`; -1 if none.
 inline Pos FindLast(std::string_view s, char c) {

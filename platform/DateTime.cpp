@@ -65,7 +65,9 @@ int Digits(std::string_view s) {
 
 }  // namespace
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -150,8 +152,7 @@ double DateTime::ToDateValue() const {
         return 0.0;
     }
     const std::int64_t days =
-        DaysFromCivil(year_, static_cast<unsigned>(month_), static_cast<unsigned>(day_)) -
-        kDay1899;
+        DaysFromCivil(year_, static_cast<unsigned>(month_), static_cast<unsigned>(day_)) - kDay1899;
     const double fraction = static_cast<double>(hour_ * 3600 + minute_ * 60 + second_) /
                             static_cast<double>(kSecondsPerDay);
     // Before day 0 the fraction still counts forward within the day, but the sign of the
@@ -164,8 +165,7 @@ std::int64_t DateTime::SerialSeconds() const {
         return 0;
     }
     const std::int64_t days =
-        DaysFromCivil(year_, static_cast<unsigned>(month_), static_cast<unsigned>(day_)) -
-        kDay0001;
+        DaysFromCivil(year_, static_cast<unsigned>(month_), static_cast<unsigned>(day_)) - kDay0001;
     return days * kSecondsPerDay + hour_ * 3600 + minute_ * 60 + second_;
 }
 
@@ -214,7 +214,9 @@ DateTime DateTime::ParseIso(std::string_view text) {
     return FromParts(Digits(y), Digits(mo), Digits(d), time->hour, time->minute, time->second);
 }
 
-bool operator==(const DateTime& a, const DateTime& b) { return (a <=> b) == 0; }
+bool operator==(const DateTime& a, const DateTime& b) {
+    return (a <=> b) == 0;
+}
 
 std::strong_ordering operator<=>(const DateTime& a, const DateTime& b) {
     if (a.valid_ != b.valid_) {

@@ -22,7 +22,7 @@ struct TimeOfDay {
 [[nodiscard]] std::optional<TimeOfDay> ParseTimeOfDay(std::string_view text);
 
 class DateTime {
-public:
+  public:
     // An invalid date-time.
     DateTime() = default;
 
@@ -64,7 +64,7 @@ public:
     friend bool operator==(const DateTime& a, const DateTime& b);
     friend std::strong_ordering operator<=>(const DateTime& a, const DateTime& b);
 
-private:
+  private:
     bool valid_ = false;
     int year_ = 0, month_ = 0, day_ = 0, hour_ = 0, minute_ = 0, second_ = 0;
 };

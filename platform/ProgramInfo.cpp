@@ -14,8 +14,12 @@ std::filesystem::path ExecutablePath() {
 }
 }  // namespace
 
-std::string ProgramFolder() { return ExecutablePath().parent_path().string(); }
+std::string ProgramFolder() {
+    return ExecutablePath().parent_path().string();
+}
 
-std::string ApplicationName() { return ExecutablePath().stem().string(); }
+std::string ApplicationName() {
+    return ExecutablePath().stem().string();
+}
 
 }  // namespace morvax

@@ -145,7 +145,9 @@ std::optional<std::string> RegistryStore::ReadValue(std::string_view key,
     return std::nullopt;
 }
 
-bool RegistryStore::CreateKey(std::string_view key) { return Update(key, {}, std::nullopt); }
+bool RegistryStore::CreateKey(std::string_view key) {
+    return Update(key, {}, std::nullopt);
+}
 
 bool RegistryStore::WriteValue(std::string_view key, std::string_view name,
                                std::string_view value) {

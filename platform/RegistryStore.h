@@ -13,7 +13,7 @@
 namespace morvax {
 
 class RegistryStore {
-public:
+  public:
     // The stores named by the environment, as described above.
     [[nodiscard]] static RegistryStore FromEnvironment();
     // A user store over a machine store: reads look at the user's first, writes go to the
@@ -38,7 +38,7 @@ public:
     // The store files, in the order reads look at them.
     [[nodiscard]] const std::vector<std::string>& Files() const { return files_; }
 
-private:
+  private:
     bool Update(std::string_view key, std::string_view name, std::optional<std::string_view> value);
 
     // Reads look at every file in order; writes try them from the last (the machine store)

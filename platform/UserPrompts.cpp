@@ -27,7 +27,7 @@ PromptAnswer StderrPrompts::Show(std::string_view text, std::string_view caption
         return PromptAnswer::No;
     }
     return !answer.empty() && (answer[0] == 's' || answer[0] == 'S') ? PromptAnswer::Yes
-                                                                      : PromptAnswer::No;
+                                                                     : PromptAnswer::No;
 }
 
 }  // namespace morvax

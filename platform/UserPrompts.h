@@ -15,7 +15,7 @@ enum class PromptButtons { Ok, YesNo };
 enum class PromptAnswer { Ok, Yes, No };
 
 class UserPrompts {
-public:
+  public:
     virtual ~UserPrompts() = default;
     // Shows `text` with `caption` and waits for the answer.
     virtual PromptAnswer Show(std::string_view text, std::string_view caption, PromptIcon icon,
@@ -24,7 +24,7 @@ public:
 
 // Keeps every prompt; answers Yes/No questions with a preset answer. For tests.
 class RecordingPrompts : public UserPrompts {
-public:
+  public:
     struct Prompt {
         std::string text;
         std::string caption;
@@ -42,14 +42,14 @@ public:
 
     std::vector<Prompt> prompts;
 
-private:
+  private:
     PromptAnswer answer_;
 };
 
 // Writes each prompt to stderr as "caption: text". A question is answered from standard input
 // when it is a terminal ("s" or "S" for yes), and with No otherwise.
 class StderrPrompts : public UserPrompts {
-public:
+  public:
     PromptAnswer Show(std::string_view text, std::string_view caption, PromptIcon icon,
                       PromptButtons buttons) override;
 };

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // morvax-cli import as a script would use it: output, exit status, bad input, and an import
 // killed with SIGKILL in the middle, after which the file opens and a new import completes it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +44,7 @@ Result RunCli(const std::string& args) {
 }
 
 class CliImport : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("morvax-cli-" + std::to_string(::getpid()) + "-" +
@@ -100,7 +100,10 @@ TEST_F(CliImport, PrintsCountersAndTotalsAndIsIdempotent) {
 }
 
 TEST_F(CliImport, BadInputIsRefusedWithSpanishMessagesAndStoresNothing) {
-    std::ofstream(dir_ / "binary", std::ios::binary) << std::string("\x7f" "ELF\0\x02\x01", 7);
+    std::ofstream(dir_ / "binary", std::ios::binary) << std::string(
+        "\x7f"
+        "ELF\0\x02\x01",
+        7);
     std::ofstream(dir_ / "empty");
     // 20 MB without a single line feed.
     std::ofstream(dir_ / "oneline", std::ios::binary) << std::string(20 << 20, 'x');
@@ -108,8 +111,7 @@ TEST_F(CliImport, BadInputIsRefusedWithSpanishMessagesAndStoresNothing) {
     for (const char* name : {"binary", "empty", "oneline", "latin1"}) {
         const Result r = RunCli("--db " + db_ + " import " + (dir_ / name).string());
         EXPECT_EQ(r.status, 1) << name;
-        EXPECT_NE(r.out.find("no parece \n corresponder al formato de Sendmail"),
-                  std::string::npos)
+        EXPECT_NE(r.out.find("no parece \n corresponder al formato de Sendmail"), std::string::npos)
             << name << ": " << r.out;
     }
     for (const std::string& path : {(dir_ / "missing").string(), dir_.string()}) {
@@ -173,8 +175,7 @@ TEST_F(CliImport, KilledImportLeavesWholeMessagesAndReimportCompletes) {
     }
     // Kill it once it has committed something, or after at most 20 s.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline &&
-           fs::file_size(db_) < 512 * 1024) {
+    while (std::chrono::steady_clock::now() < deadline && fs::file_size(db_) < 512 * 1024) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ::kill(child, SIGKILL);

@@ -21,11 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-DateTime FixedNow() { return DateTime::FromParts(2026, 6, 1, 12, 0, 0); }
+DateTime FixedNow() {
+    return DateTime::FromParts(2026, 6, 1, 12, 0, 0);
+}
 
 // Remembers what the run showed.
 class RecordingProgress : public ImportProgress {
-public:
+  public:
     void OnFileStarted(std::string_view caption) override { captions.emplace_back(caption); }
     void OnFileChecked(long long total) override { totals.push_back(total); }
     void OnLine(long long processed) override { lastLine = processed; }
@@ -64,11 +66,26 @@ const char* kLog =
     "Jan  5 10:03:01 mx sendmail[5]: q4: to=<a@b.c>, delay=00:00:00, xdelay=00:00:00, "
     "mailer=esmtp, pri=1, dsn=4.0.0, stat=Deferred: Connection refused\n";
 
+// `count` messages q0, q1, ... each delivered to two recipients on one line.
+std::string TwoRecipientMessages(int count) {
+    std::string log;
+    for (int i = 0; i < count; ++i) {
+        const std::string q = "q" + std::to_string(i);
+        log += "Jan  5 10:00:00 mx sendmail[1]: " + q +
+               ": from=<a@b.cu>, size=10, class=0, nrcpts=2, msgid=<" + q + ">, proto=ESMTP\n";
+        log += "Jan  5 10:00:01 mx sendmail[1]: " + q +
+               ": to=<c@d.cu>,<e@f.cu>, delay=00:00:01, xdelay=00:00:01, mailer=esmtp, pri=1, "
+               "dsn=2.0.0, stat=Sent\n";
+    }
+    return log;
+}
+
 class ImportRunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("morvax-import-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("morvax-import-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         dbPath_ = dir_ / "MORVAX.mdb";
@@ -125,12 +142,12 @@ TEST_F(ImportRunTest, StoresEachCompleteMessageWithItsRecipients) {
     EXPECT_EQ(q1.ColumnText(1), "remoto.es");
     EXPECT_EQ(q1.ColumnText(2), "es");
     EXPECT_EQ(q1.ColumnInt(3), 120);
-    EXPECT_NEAR(q1.ColumnDouble(4), DateTime::FromParts(2026, 1, 5, 10, 0, 0).ToDateValue(),
-                1e-9);
+    EXPECT_NEAR(q1.ColumnDouble(4), DateTime::FromParts(2026, 1, 5, 10, 0, 0).ToDateValue(), 1e-9);
 
     // A sender without host gets the local placeholder and an empty domain.
-    db::Statement q2(db_, "SELECT from_user, from_host, from_domain FROM emails WHERE checksum = "
-                          "'q2<m2@mx>'");
+    db::Statement q2(db_,
+                     "SELECT from_user, from_host, from_domain FROM emails WHERE checksum = "
+                     "'q2<m2@mx>'");
     ASSERT_TRUE(q2.Step());
     EXPECT_EQ(q2.ColumnText(0), "root");
     EXPECT_EQ(q2.ColumnText(1), LocalHostPlaceholder);
@@ -140,8 +157,9 @@ TEST_F(ImportRunTest, StoresEachCompleteMessageWithItsRecipients) {
     db::Statement q3(db_, "SELECT size FROM emails WHERE checksum = 'q3'");
     ASSERT_TRUE(q3.Step());
     EXPECT_TRUE(q3.ColumnIsNull(0));
-    db::Statement r3(db_, "SELECT to_user, to_host, to_domain, delay FROM rcpts r JOIN emails e "
-                          "ON e.email_id = r.email_id WHERE e.checksum = 'q3'");
+    db::Statement r3(db_,
+                     "SELECT to_user, to_host, to_domain, delay FROM rcpts r JOIN emails e "
+                     "ON e.email_id = r.email_id WHERE e.checksum = 'q3'");
     ASSERT_TRUE(r3.Step());
     EXPECT_EQ(r3.ColumnText(0), "pepe");
     EXPECT_EQ(r3.ColumnText(1), LocalHostPlaceholder);
@@ -172,10 +190,11 @@ TEST_F(ImportRunTest, RefusedFilesAreToldAndTheRunGoesOn) {
     const std::string good = WriteLog("good", kLog);
     const std::string other = WriteLog("other", "Jan  5 10:00:00 mx postfix/smtpd[1]: x\n");
     const std::string empty = WriteLog("empty", "");
-    const std::string binary = WriteLog("binary", std::string("\x7f" "ELF\0\0\x01\xff", 8));
+    const std::string binary = WriteLog("binary", std::string("\x7f"
+                                                              "ELF\0\0\x01\xff",
+                                                              8));
     const std::string missing = (dir_ / "missing.log").string();
-    const ImportTotals totals =
-        Run({other, empty, binary, missing, dir_.string(), good});
+    const ImportTotals totals = Run({other, empty, binary, missing, dir_.string(), good});
     EXPECT_EQ(totals.filesFailed, 5);
     EXPECT_EQ(totals.filesImported, 1);
     EXPECT_EQ(totals.stored, 3);
@@ -194,12 +213,14 @@ TEST_F(ImportRunTest, RefusedFilesAreToldAndTheRunGoesOn) {
 }
 
 TEST_F(ImportRunTest, MessageSpanningTwoFilesIsNotStored) {
-    const std::string first = WriteLog(
-        "a", "Jan  5 10:00:00 mx sendmail[1]: q9: from=<a@b.cu>, size=1, class=0, nrcpts=1, "
-             "msgid=<m9>, proto=ESMTP\n");
+    const std::string first =
+        WriteLog("a",
+                 "Jan  5 10:00:00 mx sendmail[1]: q9: from=<a@b.cu>, size=1, class=0, nrcpts=1, "
+                 "msgid=<m9>, proto=ESMTP\n");
     const std::string second =
-        WriteLog("b", "Jan  5 10:00:01 mx sendmail[1]: q9: to=<c@d.cu>, delay=00:00:01, "
-                      "xdelay=00:00:01, mailer=esmtp, pri=1, dsn=2.0.0, stat=Sent\n");
+        WriteLog("b",
+                 "Jan  5 10:00:01 mx sendmail[1]: q9: to=<c@d.cu>, delay=00:00:01, "
+                 "xdelay=00:00:01, mailer=esmtp, pri=1, dsn=2.0.0, stat=Sent\n");
     const ImportTotals totals = Run({first, second});
     EXPECT_EQ(totals.stored, 0);
     EXPECT_EQ(totals.filesImported, 2);
@@ -208,16 +229,7 @@ TEST_F(ImportRunTest, MessageSpanningTwoFilesIsNotStored) {
 
 TEST_F(ImportRunTest, FullDiskKeepsWholeMessagesAndAReimportCompletes) {
     // Many messages with two recipients each; the disk "fills up" at write 25 and stays full.
-    std::string log;
-    for (int i = 0; i < 40; ++i) {
-        const std::string q = "q" + std::to_string(i);
-        log += "Jan  5 10:00:00 mx sendmail[1]: " + q +
-               ": from=<a@b.cu>, size=10, class=0, nrcpts=2, msgid=<" + q + ">, proto=ESMTP\n";
-        log += "Jan  5 10:00:01 mx sendmail[1]: " + q +
-               ": to=<c@d.cu>,<e@f.cu>, delay=00:00:01, xdelay=00:00:01, mailer=esmtp, pri=1, "
-               "dsn=2.0.0, stat=Sent\n";
-    }
-    const std::string path = WriteLog("big", log);
+    const std::string path = WriteLog("big", TwoRecipientMessages(40));
     db_.SetWriteFault(db::WriteFault{25, SQLITE_FULL, true});
     const ImportTotals broken = Run({path});
     db_.SetWriteFault(std::nullopt);
@@ -245,18 +257,9 @@ TEST_F(ImportRunTest, FullDiskKeepsWholeMessagesAndAReimportCompletes) {
 }
 
 TEST_F(ImportRunTest, SingleFailedWriteLosesOnlyThatMessage) {
-    std::string log;
-    for (int i = 0; i < 5; ++i) {
-        const std::string q = "q" + std::to_string(i);
-        log += "Jan  5 10:00:00 mx sendmail[1]: " + q +
-               ": from=<a@b.cu>, size=10, class=0, nrcpts=2, msgid=<" + q + ">, proto=ESMTP\n";
-        log += "Jan  5 10:00:01 mx sendmail[1]: " + q +
-               ": to=<c@d.cu>,<e@f.cu>, delay=00:00:01, xdelay=00:00:01, mailer=esmtp, pri=1, "
-               "dsn=2.0.0, stat=Sent\n";
-    }
     // Write 8 is the second recipient of the third message (3 writes per message).
     db_.SetWriteFault(db::WriteFault{8, SQLITE_IOERR, false});
-    const ImportTotals totals = Run({WriteLog("five", log)});
+    const ImportTotals totals = Run({WriteLog("five", TwoRecipientMessages(5))});
     db_.SetWriteFault(std::nullopt);
     EXPECT_EQ(totals.stored, 4);
     EXPECT_EQ(totals.failed, 1);

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class TempFile {
-public:
+  public:
     explicit TempFile(const std::string& bytes) {
         static int counter = 0;
         path_ = fs::temp_directory_path() /
@@ -26,7 +26,7 @@ public:
     ~TempFile() { fs::remove(path_); }
     std::string Path() const { return path_.string(); }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -89,12 +89,12 @@ TEST(LogText, DecodesUtf8OrWindows1252AndLowerCases) {
     const Case cases[] = {
         {"JAN  5 Host SendMail", "jan  5 host sendmail"},
         {"Jos\xC3\x89 \xC3\x91U\xC3\x91O", "jos\xC3\xA9 \xC3\xB1u\xC3\xB1o"},  // UTF-8 É Ñ
-        {"Jos\xC9 \xD1", "jos\xC3\xA9 \xC3\xB1"},                          // 1252 É Ñ
+        {"Jos\xC9 \xD1", "jos\xC3\xA9 \xC3\xB1"},                              // 1252 É Ñ
         {"\xD7 \xC3\x97", "\xC3\x97 \xC3\xA3\xE2\x80\x94"},  // invalid UTF-8: read as 1252
-        {"\xC3\x97", "\xC3\x97"},  // U+00D7 (multiplication sign) has no small letter
-        {"\x80\x81", "\xE2\x82\xAC\xC2\x81"},                 // euro sign, unassigned byte
-        {"\xC0\x80", "\xC3\xA0\xE2\x82\xAC"},                 // overlong NUL is not UTF-8
-        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},     // surrogate is not UTF-8
+        {"\xC3\x97", "\xC3\x97"},              // U+00D7 (multiplication sign) has no small letter
+        {"\x80\x81", "\xE2\x82\xAC\xC2\x81"},  // euro sign, unassigned byte
+        {"\xC0\x80", "\xC3\xA0\xE2\x82\xAC"},  // overlong NUL is not UTF-8
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // surrogate is not UTF-8
         {std::string("A\0B", 3), std::string("a\0b", 3)},
         {"\xF0\x9F\x93\xA7 MAIL", "\xF0\x9F\x93\xA7 mail"},  // 4-byte UTF-8 kept
     };

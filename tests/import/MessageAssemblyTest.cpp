@@ -44,7 +44,7 @@ TEST(ParseAddress, SplitsUserHostAndDomain) {
 
 // Feeds normalised lines with a fixed clock.
 class Assembly : public ::testing::Test {
-protected:
+  protected:
     CSendmailImporter importer{[] { return DateTime::FromParts(2026, 6, 1, 12, 0, 0); }};
 
     std::string Line(std::string_view text) { return importer.ProcessLine(text); }
@@ -57,8 +57,9 @@ protected:
     static std::string To(std::string_view q, std::string_view rcpts, std::string_view xdelay,
                           std::string_view stat = "sent (ok)", std::string_view mailer = "esmtp") {
         return "jan  5 10:00:02 h sendmail[2]: " + std::string(q) + ": to=" + std::string(rcpts) +
-               ", delay=00:00:02, xdelay=" + std::string(xdelay) + ", mailer=" +
-               std::string(mailer) + ", pri=1, relay=c.d, dsn=2.0.0, stat=" + std::string(stat);
+               ", delay=00:00:02, xdelay=" + std::string(xdelay) +
+               ", mailer=" + std::string(mailer) +
+               ", pri=1, relay=c.d, dsn=2.0.0, stat=" + std::string(stat);
     }
 };
 

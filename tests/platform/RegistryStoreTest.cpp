@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class RegistryStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("morvax-reg-" + std::to_string(::getpid()));
         fs::remove_all(dir_);

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+// The page "Importar bitácoras..." (dialog 134): a list of log files, imported in one run with
+// per-file counters, a progress bar and running totals. The run reports through
+// ImportProgress; the page repaints and lets the window breathe at most every ~50 ms, so the
+// window costs the import next to nothing.
+#pragma once
+
+#include <chrono>
+
+#include "import/ImportProgress.h"
+#include "platform/ui/CPageBase.h"
+#include "platform/ui/PageServices.h"
+
+class wxButton;
+class wxGauge;
+class wxListCtrl;
+class wxStaticBox;
+class wxStaticText;
+
+namespace morvax::ui {
+
+class CImportPage : public CPageBase, private ImportProgress {
+  public:
+    // How often the run shows its counters and dispatches window events.
+    struct Breathing {
+        long long linesPerClockCheck = 256;
+        std::chrono::milliseconds interval{50};
+    };
+
+    CImportPage(wxWindow* frame, PageServices& services, Breathing breathing = {});
+
+    [[nodiscard]] bool IsBusy() const override { return running_; }
+    void TellCommandHeld(HeldCommand command) override;
+
+  protected:
+    // "Importar": imports every listed file, in list order.
+    void OnOK() override;
+
+  private:
+    void OnAddFile();
+    void OnRemoveFiles();
+    void EnableButtons(bool enable);
+    void WidenColumnFor(const wxString& text);
+
+    // ImportProgress
+    void OnFileStarted(std::string_view caption) override;
+    void OnFileChecked(long long totalLines) override;
+    void OnLine(long long processed) override {
+        processed_ = processed;
+        if (processed >= nextClockCheck_) {
+            Breathe();
+        }
+    }
+    void OnCounts(long long stored, long long repeated) override {
+        stored_ = stored;
+        repeated_ = repeated;
+    }
+    void OnFileFinished(long long totalStored, long long totalRepeated) override;
+    void OnRunFinished() override;
+
+    // Shows the counters and dispatches pending window events when the interval has passed.
+    void Breathe();
+    // Shows the current file's counters and the progress bar.
+    void ShowFileCounters();
+    [[nodiscard]] int GaugeUnits(long long lines) const;
+
+    PageServices& services_;
+    Breathing breathing_;
+
+    wxListCtrl* list_ = nullptr;
+    wxButton* addButton_ = nullptr;
+    wxButton* removeButton_ = nullptr;
+    wxButton* importButton_ = nullptr;
+    wxButton* closeButton_ = nullptr;
+    wxStaticBox* fileGroup_ = nullptr;
+    wxStaticText* linesProcessed_ = nullptr;
+    wxStaticText* totalLines_ = nullptr;
+    wxStaticText* newMessages_ = nullptr;
+    wxStaticText* repeatedMessages_ = nullptr;
+    wxStaticText* totalNew_ = nullptr;
+    wxStaticText* totalRepeated_ = nullptr;
+    wxGauge* progress_ = nullptr;
+    wxStaticText* note_ = nullptr;
+
+    bool running_ = false;
+    bool exitHeld_ = false;
+    // The current file.
+    long long processed_ = 0;
+    long long total_ = 0;
+    long long stored_ = 0;
+    long long repeated_ = 0;
+    long long nextClockCheck_ = 0;
+    std::chrono::steady_clock::time_point lastBreath_;
+    // What 1014 and 1015 show: totals since the window was created.
+    long long shownTotalStored_ = 0;
+    long long shownTotalRepeated_ = 0;
+    // Their values when the run began.
+    long long baseStored_ = 0;
+    long long baseRepeated_ = 0;
+};
+
+}  // namespace morvax::ui
