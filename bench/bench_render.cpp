@@ -16,6 +16,7 @@
 #include "printengine/Render.h"
 #include "printengine/RenderToFile.h"
 #include "printengine/ReportBuilder.h"
+#include "printengine/ReportData.h"
 #include "printengine/ReportDefinition.h"
 
 namespace {
@@ -111,5 +112,11 @@ int main(int argc, char** argv) {
     std::printf("query_and_layout_seconds=%.3f pdf_seconds=%.3f seconds=%.3f cpu_seconds=%.3f\n",
                 built, seconds - built, seconds,
                 static_cast<double>(std::clock()) / CLOCKS_PER_SEC);
+    // The query alone, on a connection of its own, for comparison.
+    start = Clock::now();
+    morvax::db::Database db;
+    db.Open(database, morvax::ConnectString, {.readOnly = true});
+    std::size_t rows = morvax::printengine::FetchRows(db, definition).RowCount();
+    std::printf("query_only_seconds=%.3f query_rows=%zu\n", Seconds(start), rows);
     return 0;
 }

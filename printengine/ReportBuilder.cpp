@@ -33,6 +33,9 @@ class Connections {
             db::OpenOptions options;
             options.readOnly = true;
             database.Open(connection.databasePath, ";PWD=" + connection.password, options);
+            // A report reads most of the file once: a large page cache spares decrypting pages
+            // twice, and grouping sorts in memory.
+            database.ExecuteNative("PRAGMA cache_size = -262144; PRAGMA temp_store = MEMORY;");
         } catch (const db::DbError& e) {
             throw ReportError("no se puede abrir la base de datos " + connection.databasePath +
                               ": " + e.description());

@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: MIT
+// The report model without a database: Spanish number texts, the table built from rows
+// (groups, sums, shares, summaries, the chart) and the pages the layout makes of it.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <set>
+
+#include "printengine/Formatting.h"
+#include "printengine/Layout.h"
+#include "printengine/ReportData.h"
+#include "printengine/ReportTable.h"
+
+namespace morvax::printengine {
+namespace {
+
+TEST(Formatting, SpanishNumbersSizesAndDates) {
+    struct IntegerCase {
+        std::int64_t value;
+        const char* text;
+    };
+    for (const IntegerCase& c :
+         {IntegerCase{0, "0"},
+          {999, "999"},
+          {1000, "1.000"},
+          {1234567, "1.234.567"},
+          {-1234, "-1.234"},
+          {std::numeric_limits<std::int64_t>::min(), "-9.223.372.036.854.775.808"}}) {
+        EXPECT_EQ(FormatInteger(c.value), c.text);
+    }
+    struct SizeCase {
+        double bytes;
+        const char* text;
+    };
+    for (const SizeCase& c : {SizeCase{0, "0 bytes"},
+                              {1, "1 byte"},
+                              {999, "999 bytes"},
+                              {1000, "1,0 KB"},
+                              {12345, "12,3 KB"},
+                              {999949, "999,9 KB"},
+                              {999950, "1,0 MB"},
+                              {4560000, "4,6 MB"},
+                              {1.2e9, "1,2 GB"},
+                              {3e12, "3,0 TB"}}) {
+        EXPECT_EQ(FormatSize(c.bytes), c.text) << c.bytes;
+    }
+    EXPECT_EQ(FormatShare(1, 3), "33,3 %");
+    EXPECT_EQ(FormatShare(5, 0), "0,0 %");
+    EXPECT_EQ(FormatDateTime(DateTime::FromParts(2006, 3, 5, 14, 7, 9)), "05/03/2006 14:07:09");
+    EXPECT_EQ(FormatDate(DateTime::FromParts(2006, 3, 5, 14, 7, 9)), "05/03/2006");
+    EXPECT_EQ(FormatDateTime(DateTime()), "");
+}
+
+// Rows of (user, host, size), deliberately not sorted by user.
+RowSet Rows() {
+    RowSet rows({"u", "h", "size"});
+    rows.AddRow({std::string("ana"), std::string("a.es"), std::int32_t{100}});
+    rows.AddRow({std::string("luis"), std::string("b.mx"), std::int32_t{50}});
+    rows.AddRow({std::string("ana"), std::string("c.de"), 250.0});
+    rows.AddRow({std::string("ana"), std::string("a.es"), db::Variant{}});
+    return rows;
+}
+
+ReportDefinition Definition() {
+    ReportDefinition d;
+    d.title = "Prueba";
+    ColumnDefinition host;
+    host.heading = "Host";
+    host.value = Template::Field("h");
+    host.field = "h";
+    ColumnDefinition size;
+    size.heading = "Bytes";
+    size.value = Template::Field("size");
+    size.field = "size";
+    size.format = Format::Integer;
+    size.total = true;
+    ColumnDefinition share = size;
+    share.format = Format::Share;
+    d.columns = {host, size, share};
+    d.group = GroupDefinition{Template::Parse("{u}"), Template::Parse("Usuario {key}"),
+                              Template::Parse("Total {key}: {count}"), "Usuario"};
+    d.totals = Template::Parse("General: {count}");
+    d.chart = ChartDefinition{"Top", Template::Parse("{h}"), "count", 2};
+    return d;
+}
+
+std::vector<LineKind> Kinds(const ReportTable& table) {
+    std::vector<LineKind> kinds;
+    for (const TableLine& line : table.lines) {
+        kinds.push_back(line.kind);
+    }
+    return kinds;
+}
+
+TEST(ReportTable, GroupsCollectTheirRowsWithSubtotalsAndShares) {
+    ReportTable table = BuildTable(Definition(), Rows());
+    using K = LineKind;
+    EXPECT_EQ(Kinds(table),
+              (std::vector<K>{K::GroupHeader, K::Detail, K::Detail, K::Detail, K::GroupFooter,
+                              K::GroupHeader, K::Detail, K::GroupFooter, K::GrandTotal}));
+    EXPECT_EQ(table.groups, (std::vector<std::string>{"ana", "luis"}));
+    EXPECT_EQ(table.lines[0].label, "Usuario ana");
+    EXPECT_EQ(table.lines[2].cells, (std::vector<std::string>{"c.de", "250", "62,5 %"}));
+    // A Null size prints nothing and adds nothing.
+    EXPECT_EQ(table.lines[3].cells, (std::vector<std::string>{"a.es", "", ""}));
+    EXPECT_EQ(table.lines[4].label, "Total ana: 3");
+    EXPECT_EQ(table.lines[4].cells, (std::vector<std::string>{"", "350", "87,5 %"}));
+    EXPECT_EQ(table.lines[4].csv, (std::vector<std::string>{"", "350", "87,5"}));
+    EXPECT_EQ(table.lines.back().label, "General: 4");
+    EXPECT_EQ(table.lines.back().cells, (std::vector<std::string>{"", "400", "100,0 %"}));
+    EXPECT_EQ(table.rowCount, 4u);
+    EXPECT_EQ(table.totals[1], 400.0);
+    // Chart: rows per host, largest first, ties in order of first row, cut at top.
+    ASSERT_EQ(table.chart.size(), 2u);
+    EXPECT_EQ(table.chart[0].label, "a.es");
+    EXPECT_EQ(table.chart[0].value, 2);
+    EXPECT_EQ(table.chart[1].label, "b.mx");
+}
+
+TEST(ReportTable, SummaryHasOneLinePerGroup) {
+    ReportDefinition d = Definition();
+    d.details = false;
+    d.columns[0].value = Template::Parse("{u}");
+    d.columns[0].field = "u";
+    ReportTable table = BuildTable(d, Rows());
+    ASSERT_EQ(table.lines.size(), 3u);
+    EXPECT_EQ(table.lines[0].cells, (std::vector<std::string>{"ana", "350", "87,5 %"}));
+    EXPECT_EQ(table.lines[1].cells, (std::vector<std::string>{"luis", "50", "12,5 %"}));
+    EXPECT_EQ(table.lines[2].kind, LineKind::GrandTotal);
+}
+
+TEST(ReportTable, NoRowsNoTotals) {
+    ReportTable table = BuildTable(Definition(), RowSet({"u", "h", "size"}));
+    EXPECT_TRUE(table.lines.empty());
+    EXPECT_TRUE(table.chart.empty());
+    EXPECT_EQ(table.emptyText, "No hay mensajes en el período seleccionado");
+}
+
+// A listing of `rows` rows in groups of `perGroup`, laid out.
+Document LayOut(const ReportDefinition& d, const ReportTable& table) {
+    LayoutInput input;
+    input.heading = &d;
+    input.sections.push_back({&d, &table, true});
+    input.period =
+        Period{DateTime::FromParts(2006, 3, 5, 14, 7, 9), DateTime::FromParts(2006, 3, 6, 0, 0, 0)};
+    input.printedAt = DateTime::FromParts(2006, 4, 1, 9, 0, 0);
+    return LayoutReport(input);
+}
+
+RowSet ManyRows(int rows, int perGroup) {
+    RowSet set({"u", "h", "size"});
+    for (int i = 0; i < rows; ++i) {
+        set.AddRow({"user" + std::to_string(1000 + i / perGroup), "h" + std::to_string(i),
+                    std::int32_t{1}});
+    }
+    return set;
+}
+
+struct PageTexts {
+    std::vector<std::string> texts;  // single texts in page order
+    std::vector<std::string> cells;  // non-empty column lines
+};
+
+PageTexts TextsOf(const Page& page) {
+    PageTexts out;
+    for (const PageItem& item : page.items) {
+        if (const auto* text = std::get_if<TextItem>(&item)) {
+            out.texts.push_back(text->text);
+        } else if (const auto* column = std::get_if<TextColumn>(&item)) {
+            for (const std::string& line : column->lines) {
+                if (!line.empty()) {
+                    out.cells.push_back(line);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+TEST(Layout, EveryRowOnceAcrossNumberedPages) {
+    ReportDefinition d = Definition();
+    d.chart.reset();
+    for (int perGroup : {7, 500}) {
+        SCOPED_TRACE(perGroup);
+        ReportTable table = BuildTable(d, ManyRows(500, perGroup));
+        Document doc = LayOut(d, table);
+        ASSERT_GT(doc.pages.size(), 5u);
+        std::multiset<std::string> hosts;
+        for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+            PageTexts texts = TextsOf(doc.pages[p]);
+            for (const std::string& cell : texts.cells) {
+                if (cell[0] == 'h') {
+                    hosts.insert(cell);
+                }
+            }
+            std::string number = PageNumberText(p + 1, doc.pages.size());
+            EXPECT_NE(std::find(texts.texts.begin(), texts.texts.end(), number), texts.texts.end())
+                << number;
+            EXPECT_NE(std::find(texts.texts.begin(), texts.texts.end(),
+                                "Desde 05/03/2006 14:07:09 hasta 06/03/2006 00:00:00"),
+                      texts.texts.end());
+            // Headings on every page.
+            EXPECT_NE(std::find(texts.texts.begin(), texts.texts.end(), "Host"), texts.texts.end());
+        }
+        EXPECT_EQ(hosts.size(), 500u);
+        EXPECT_EQ(std::set<std::string>(hosts.begin(), hosts.end()).size(), 500u);
+    }
+}
+
+TEST(Layout, GroupHeaderNeverEndsAPageAndContinuesOnTheNext) {
+    ReportDefinition d = Definition();
+    d.chart.reset();
+    ReportTable table = BuildTable(d, ManyRows(600, 3));
+    Document doc = LayOut(d, table);
+    for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+        const auto& items = doc.pages[p].items;
+        // The last table text on a page is never a group header.
+        const TextItem* lastTableText = nullptr;
+        for (const PageItem& item : items) {
+            if (const auto* text = std::get_if<TextItem>(&item)) {
+                if (text->font == FontRole::Strong) {
+                    lastTableText = text;
+                }
+            }
+        }
+        if (lastTableText != nullptr && p + 1 < doc.pages.size()) {
+            EXPECT_NE(lastTableText->text.rfind("Usuario ", 0), 0u)
+                << "page " << p + 1 << " ends with " << lastTableText->text;
+        }
+    }
+    // A group cut by a page repeats its header on the next page.
+    ReportTable long_ = BuildTable(d, ManyRows(200, 200));
+    Document longDoc = LayOut(d, long_);
+    ASSERT_GE(longDoc.pages.size(), 2u);
+    PageTexts second = TextsOf(longDoc.pages[1]);
+    EXPECT_NE(
+        std::find(second.texts.begin(), second.texts.end(), "Usuario user1000 (continuación)"),
+        second.texts.end());
+    ASSERT_EQ(longDoc.bookmarks.size(), 1u);
+    EXPECT_EQ(longDoc.bookmarks[0].label, "user1000");
+    EXPECT_EQ(longDoc.bookmarks[0].page, 0u);
+}
+
+TEST(Layout, EmptyReportIsOnePageWithItsText) {
+    ReportDefinition d = Definition();
+    ReportTable table = BuildTable(d, RowSet({"u", "h", "size"}));
+    Document doc = LayOut(d, table);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    PageTexts texts = TextsOf(doc.pages[0]);
+    EXPECT_NE(std::find(texts.texts.begin(), texts.texts.end(),
+                        "No hay mensajes en el período seleccionado"),
+              texts.texts.end());
+    EXPECT_EQ(std::find(texts.texts.begin(), texts.texts.end(), "Host"), texts.texts.end());
+    EXPECT_NE(std::find(texts.texts.begin(), texts.texts.end(), "Página 1 de 1"),
+              texts.texts.end());
+}
+
+TEST(Layout, EverythingStaysOnThePage) {
+    ReportDefinition d = Definition();
+    ReportTable table = BuildTable(d, ManyRows(300, 4));
+    Document doc = LayOut(d, table);
+    for (const Page& page : doc.pages) {
+        for (const PageItem& item : page.items) {
+            std::visit(
+                [&doc](const auto& e) {
+                    using T = std::decay_t<decltype(e)>;
+                    if constexpr (std::is_same_v<T, TextColumn>) {
+                        EXPECT_LE(e.y + e.lineHeight * static_cast<double>(e.lines.size()),
+                                  doc.height - 20);
+                    } else if constexpr (!std::is_same_v<T, RuleItem>) {
+                        EXPECT_GE(e.x, 0);
+                        EXPECT_LE(e.x + e.width, doc.width + 0.01);
+                        EXPECT_LE(e.y + e.height, doc.height - 20 + 0.01);
+                    }
+                },
+                item);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morvax::printengine
