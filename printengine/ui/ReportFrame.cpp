@@ -9,6 +9,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcprint.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/graphics.h>
 #include <wx/listbox.h>
@@ -192,6 +193,8 @@ ReportFrame::ReportFrame(std::shared_ptr<const RenderedReport> report, const Win
         CallAfter([this] { ApplyZoomChoice(); });
     });
     if (requestedMaximized_) {
+        // The work area first, for desktops without a window manager to maximise it.
+        SetSize(wxGetClientDisplayRect());
         Maximize(true);
     }
     if (options.printAtOnce) {
