@@ -13,7 +13,10 @@
 namespace morvax {
 
 std::string DateLiteral(const DateTime& value) {
-    return "#" + value.Format() + "#";
+    std::string literal = "#";
+    literal += value.Format();
+    literal += '#';
+    return literal;
 }
 
 DateTime CombineDateAndTime(const DateTime& datePart, const DateTime& timePart) {

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+// bench_reports DATABASE: times the proposal of the date range and each of the ten report
+// statements (five pages, two directions, no restriction, the whole range), each read to its
+// last row as a report reads its named query. Prints one line per figure.
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "db/DatabaseLocation.h"
+#include "db/DbError.h"
+#include "db/Statement.h"
+#include "platform/UserPrompts.h"
+#include "reports/DomainReports.h"
+#include "reports/ReportLauncher.h"
+#include "reports/UserReports.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Reads every row of the named query the report file stands for, as the print engine would.
+class ReadingLauncher : public morvax::ReportLauncher {
+  public:
+    std::string query;
+    long long rows = 0;
+    double seconds = 0;
+
+    void ShowReport(std::string_view, std::string_view, int) override {
+        const auto start = Clock::now();
+        morvax::db::Statement select(morvax::DatabaseConnection, "SELECT * FROM \"" + query + "\"");
+        rows = 0;
+        while (select.Step()) {
+            for (int c = 0; c < select.ColumnCount(); ++c) {
+                (void)select.ColumnValue(c);
+            }
+            ++rows;
+        }
+        seconds = Seconds(start);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace morvax;
+    if (argc != 2) {
+        std::fprintf(stderr, "Uso: bench_reports BASE_DE_DATOS\n");
+        return 2;
+    }
+    databasePath = argv[1];
+    if (!OpenDatabase()) {
+        std::fprintf(stderr, "no se puede abrir %s\n", argv[1]);
+        return 1;
+    }
+    StderrPrompts prompts;
+    ReadingLauncher launcher;
+    {
+        const auto rows = [] {
+            db::Statement count(DatabaseConnection, "SELECT count(*) FROM emails");
+            count.Step();
+            return count.ColumnInt(0);
+        }();
+        std::printf("messages=%lld\n", static_cast<long long>(rows));
+    }
+
+    // The proposal runs at every opening of a page; take the slowest of a few.
+    DomainReportRequest probe(launcher, prompts);
+    double worst = 0;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        probe.InitDateRange();
+        worst = std::max(worst, Seconds(start));
+    }
+    std::printf("InitDateRange seconds=%.4f (%s .. %s)\n", worst,
+                probe.range.initial.FormatIso().c_str(), probe.range.final.FormatIso().c_str());
+
+    struct Page {
+        const char* name;
+        std::function<std::unique_ptr<ReportRequest>()> make;
+    };
+    const Page pages[] = {
+        {"domains", [&] { return std::make_unique<DomainReportRequest>(launcher, prompts); }},
+        {"countries", [&] { return std::make_unique<CountryReportRequest>(launcher, prompts); }},
+        {"users", [&] { return std::make_unique<UserReportRequest>(launcher, prompts); }},
+        {"user-domains",
+         [&] { return std::make_unique<UserDomainReportRequest>(launcher, prompts); }},
+        {"user-countries",
+         [&] { return std::make_unique<UserCountryReportRequest>(launcher, prompts); }},
+    };
+    double slowest = 0;
+    for (const Page& page : pages) {
+        for (Direction direction : {Direction::Sent, Direction::Received}) {
+            std::unique_ptr<ReportRequest> request = page.make();
+            auto start = Clock::now();
+            request->Initialize();
+            if (direction == Direction::Received) {
+                request->ClickDirection(direction);
+            }
+            const double opening = Seconds(start);
+            launcher.query = std::string(request->TargetFor(direction).queryName);
+            launcher.rows = -1;
+            start = Clock::now();
+            if (!request->RequestReport() || launcher.rows < 0) {
+                std::fprintf(stderr, "%s: the request failed\n", page.name);
+                return 1;
+            }
+            const double requesting = Seconds(start) - launcher.seconds;
+            slowest = std::max(slowest, launcher.seconds);
+            std::printf(
+                "%-14s %-8s rows=%-8lld statement_seconds=%.3f request_seconds=%.3f "
+                "page_open_seconds=%.3f\n",
+                page.name, direction == Direction::Sent ? "sent" : "received", launcher.rows,
+                launcher.seconds, requesting, opening);
+        }
+    }
+    std::printf("slowest_statement_seconds=%.3f init_date_range_seconds=%.4f\n", slowest, worst);
+    DatabaseConnection.Close();
+    return 0;
+}
