@@ -23,7 +23,7 @@ struct Outcome {
 };
 
 class CliCommand : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::StoreSampleTraffic();
         DatabaseConnection.Close();  // the command opens the file itself
@@ -99,7 +99,7 @@ TEST_F(CliCommand, ReportsWriteTheirRowsAsCsv) {
 
 TEST_F(CliCommand, ReportPreparesTheDatabaseAsThePageDoes) {
     const Outcome run = Cli("report user-domains --users ana --domains yahoo.fr --output '" +
-                        (database.Folder() / "out.csv").string() + "'");
+                            (database.Folder() / "out.csv").string() + "'");
     ASSERT_EQ(run.status, 0) << err_;
     EXPECT_TRUE(run.out.empty());
     std::ifstream csv(database.Folder() / "out.csv");
