@@ -60,6 +60,10 @@ GlyphCache::~GlyphCache() {
 }
 
 bool GlyphCache::Lookup(std::uint32_t codepoint, Glyph& glyph) {
+    if (codepoint < kDirect && directKnown_[codepoint]) {
+        glyph = direct_[codepoint];
+        return glyph.index != 0;
+    }
     auto it = glyphs_.find(codepoint);
     if (it != glyphs_.end()) {
         glyph = it->second;
@@ -78,7 +82,12 @@ bool GlyphCache::Lookup(std::uint32_t codepoint, Glyph& glyph) {
         result = Glyph{found[0].index, extents.x_advance};
     }
     cairo_glyph_free(found);
-    glyphs_.emplace(codepoint, result);
+    if (codepoint < kDirect) {
+        direct_[codepoint] = result;
+        directKnown_[codepoint] = true;
+    } else {
+        glyphs_.emplace(codepoint, result);
+    }
     glyph = result;
     return glyph.index != 0;
 }

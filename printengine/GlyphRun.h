@@ -51,6 +51,11 @@ class GlyphCache {
 
     PangoFont* font_;
     cairo_scaled_font_t* scaled_;
+    // Latin letters in an array (looked up for every character of every cell), the rest in
+    // a map; index 0 in a known entry means the font has no glyph.
+    static constexpr std::uint32_t kDirect = 0x180;
+    Glyph direct_[kDirect] = {};
+    bool directKnown_[kDirect] = {};
     std::unordered_map<std::uint32_t, Glyph> glyphs_;
     Glyph ellipsis_;
     bool hasEllipsis_ = false;
