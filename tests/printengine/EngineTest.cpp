@@ -14,6 +14,7 @@
 #include "printengine/ReportBuilder.h"
 #include "reports/viewer/CPrintEngine.h"
 #include "reports/viewer/CReportViewer.h"
+#include "reports/viewer/FileReportLauncher.h"
 #include "reports/viewer/InternationalDomains.h"
 
 namespace morvax::printengine {
@@ -256,6 +257,24 @@ TEST(EngineViewer, EngineNotOpenedShowsAtTheFirstLaunch) {
     x.viewer.ShowReport("dominios.rpt", "t", 0);
     ASSERT_EQ(x.prompts.prompts.size(), 1u);
     EXPECT_EQ(x.prompts.prompts[0].text, "Error abriendo reporte");
+}
+
+TEST(FileLauncher, WritesTheReportOrSaysWhyNot) {
+    Fixture x;
+    std::string path = x.database.string();
+    FileReportLauncher csv(path, ";PWD=qm48t2vxr9d", x.folder.Path() / "paises.csv");
+    csv.ShowReport("Mensajes Enviados por Paises.rpt", "t", 0);
+    ASSERT_TRUE(csv.Succeeded()) << csv.Error();
+    ASSERT_EQ(csv.Files().size(), 1u);
+    auto rows = testing::ReadCsv(csv.Files()[0]);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][1], "España");
+
+    FileReportLauncher missing(path, ";PWD=qm48t2vxr9d", x.folder.Path() / "x.pdf");
+    missing.ShowReport("No Hay.rpt", "t", 0);
+    EXPECT_FALSE(missing.Succeeded());
+    EXPECT_NE(missing.Error().find("No Hay.rpt"), std::string::npos) << missing.Error();
+    EXPECT_FALSE(std::filesystem::exists(x.folder.Path() / "x.pdf"));
 }
 
 }  // namespace
