@@ -10,11 +10,13 @@
 
 #include "cli/Commands.h"
 #include "cli/CsvReportLauncher.h"
+#include "db/ConnectString.h"
 #include "db/DatabaseLocation.h"
 #include "platform/ProgramInfo.h"
 #include "platform/UserPrompts.h"
 #include "reports/DomainReports.h"
 #include "reports/UserReports.h"
+#include "reports/viewer/FileReportLauncher.h"
 #include "resources/Texts.h"
 
 namespace morvax::cli {
@@ -24,7 +26,7 @@ namespace {
 constexpr const char* kReportUsage =
     "Uso: morvax-cli [--db FICHERO] report TIPO [--received] [--from FECHA] [--to FECHA]\n"
     "         [--users U,...] [--domains H,...] [--countries C,...] [--larger-than BYTES]\n"
-    "         [--output FICHERO.csv]\n"
+    "         [--output FICHERO.pdf|.png|.csv]\n"
     "TIPO: users | user-domains | user-countries | domains | countries | international-domains\n"
     "FECHA: \"AAAA-MM-DD HH:MM:SS\"; por omisión, del primer al último mensaje guardado.\n"
     "--larger-than (solo users): 10000, 50000, 100000, 500000, 1000000 o 2000000.\n";
@@ -150,13 +152,6 @@ std::optional<int> Parse(const std::vector<std::string>& args, ReportOptions& op
             return UsageError("--larger-than admite solo los umbrales de la página");
         }
     }
-    for (std::string_view extension : {".pdf", ".png"}) {
-        if (options.output.size() >= extension.size() &&
-            options.output.compare(options.output.size() - extension.size(), extension.size(),
-                                   extension) == 0) {
-            return UsageError("por ahora los reportes se escriben solo como CSV");
-        }
-    }
     return std::nullopt;
 }
 
@@ -272,7 +267,12 @@ int RunReportCommand(const GlobalOptions& global, const std::vector<std::string>
         return kExitDatabase;
     }
     StderrPrompts prompts;
-    CsvReportLauncher launcher(options.output);
+    // A file output goes through the print engine (its extension picks PDF, PNG or CSV);
+    // without one the named query's rows go to standard output as CSV.
+    CsvReportLauncher csv(options.output);
+    FileReportLauncher file(databasePath, ConnectString, options.output);
+    const bool toFile = !options.output.empty();
+    ReportLauncher& launcher = toFile ? static_cast<ReportLauncher&>(file) : csv;
     bool shown = false;
     if (options.kind == Kind::International) {
         // The list of international domains has no page: the report reads `domains` as it is.
@@ -288,7 +288,10 @@ int RunReportCommand(const GlobalOptions& global, const std::vector<std::string>
         shown = request->RequestReport();
     }
     DatabaseConnection.Close();
-    return shown && launcher.Succeeded() ? kExitOk : kExitFailed;
+    if (toFile && shown && !file.Succeeded()) {
+        std::fprintf(stderr, "Error abriendo reporte: %s\n", file.Error().c_str());
+    }
+    return shown && (toFile ? file.Succeeded() : csv.Succeeded()) ? kExitOk : kExitFailed;
 }
 
 }  // namespace morvax::cli

@@ -105,9 +105,13 @@ TEST_F(CliCommand, ReportPreparesTheDatabaseAsThePageDoes) {
     std::ifstream csv(database.Folder() / "out.csv");
     std::ostringstream text;
     text << csv.rdbuf();
+    // A file output is rendered by the print engine: its CSV has the report's headings,
+    // subtotals and totals.
     EXPECT_EQ(text.str(),
-              "from_user,from_host,to_host,cuenta_to_host,suma_size\n"
-              "ana,ejemplo.cu,yahoo.fr,1,2000\n");
+              "\xEF\xBB\xBFUsuario;Dominio de destino;Mensajes;Tama\xC3\xB1o (bytes)\r\n"
+              "ana@ejemplo.cu;yahoo.fr;1;2000\r\n"
+              "Total de ana@ejemplo.cu;;1;2000\r\n"
+              "Total general;;1;2000\r\n");
     Reopen();
     EXPECT_EQ(test::Column("usuarios", "usuario"), (std::vector<std::string>{"ana"}));
     EXPECT_EQ(test::Column("dominios", "dominio"), (std::vector<std::string>{"yahoo.fr"}));
