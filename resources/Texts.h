@@ -93,4 +93,109 @@ inline constexpr std::string_view kReportPdfFiles = "Documentos PDF (*.pdf)|*.pd
 inline constexpr std::string_view kReportCsvFiles = "Datos CSV (*.csv)|*.csv";
 inline constexpr std::string_view kReportExportFailed = "No se pudo guardar el archivo";
 
+// Main window, menu 129 and the page headers
+inline constexpr std::string_view kMainTitlePrefix = "MORVAX - Bitácoras ";
+inline constexpr std::string_view kMainTitleSuffix = "SENDMAIL";
+inline constexpr std::string_view kMenuLog = "&Bitácora";
+inline constexpr std::string_view kMenuImport = "&Importar bitácoras...";
+inline constexpr std::string_view kMenuLocalDomains = "&Definir dominios locales...";
+inline constexpr std::string_view kMenuDeleteMessages = "&Eliminar mensajes...";
+inline constexpr std::string_view kMenuDatabase = "&Base de datos...";
+inline constexpr std::string_view kMenuExit = "&Salir";
+inline constexpr std::string_view kMenuReports = "&Reportes";
+inline constexpr std::string_view kMenuUserReport = "Mensajes por &usuarios...";
+inline constexpr std::string_view kMenuUserDomainReport = "Mensajes de u&suarios por dominios...";
+inline constexpr std::string_view kMenuUserCountryReport = "Mensajes de usu&arios por paises...";
+inline constexpr std::string_view kMenuDomainReport = "Mensajes por &dominios...";
+inline constexpr std::string_view kMenuCountryReport = "Mensajes por &paises...";
+inline constexpr std::string_view kMenuInternationalDomains =
+    "&Listado de dominios internacionales";
+inline constexpr std::string_view kMenuHelp = "&Ayuda";
+inline constexpr std::string_view kMenuHelpContents = "&Contenido";
+inline constexpr std::string_view kMenuAbout = "Acerca &de...";
+inline constexpr std::string_view kHeaderImport = "Importar bitácoras...";
+inline constexpr std::string_view kHeaderLocalDomains = "Definir dominios locales ...";
+inline constexpr std::string_view kHeaderDeleteMessages = "Eliminar mensajes...";
+inline constexpr std::string_view kHeaderDatabase = "Base de datos...";
+inline constexpr std::string_view kHeaderUserReport = "Mensajes por usuarios...";
+inline constexpr std::string_view kHeaderDomainReport = "Mensajes por dominios...";
+inline constexpr std::string_view kHeaderCountryReport = "Mensajes por paises...";
+inline constexpr std::string_view kHeaderUserDomainReport = "Mensajes de usuarios por dominios...";
+inline constexpr std::string_view kHeaderUserCountryReport = "Mensajes de usuarios por paises...";
+inline constexpr std::string_view kHeaderAbout = "Acerca de...";
+inline constexpr std::string_view kStartupOpenError =
+    " Error, Abriendo Base de Datos.\n Revise si la base de datos se encuentra en la ubicación "
+    "especificada o\n Si tiene los permisos necesarios para acceder a ella ";
+// The face every page header asks for; where it is not installed the system's fallback shows.
+inline constexpr std::string_view kHeaderFontFace = "Microsoft Sans Serif";
+
+// Buttons shared by the pages
+inline constexpr std::string_view kClose = "Cerrar";
+inline constexpr std::string_view kAdd = "Adicionar";
+inline constexpr std::string_view kRemove = "Eliminar";
+inline constexpr std::string_view kAccept = "Aceptar";
+// Titles of the standard file dialogs.
+inline constexpr std::string_view kOpenFileTitle = "Abrir";
+inline constexpr std::string_view kSaveFileTitle = "Guardar como";
+
+// Help
+inline constexpr std::string_view kHelpTopic = "MORVAX.chm::/morvax.htm";
+inline constexpr std::string_view kHelpWindowTitle = "MORVAX - Ayuda";
+inline constexpr std::string_view kHelpMissing = "No se encuentra el archivo de ayuda:\n";
+
+// Picture loader (English, each ending with a tab)
+inline constexpr std::string_view kPictureErrorCaption = "CPicture Error";
+inline constexpr std::string_view kPictureNotFound = "FindResource() Failed\t";
+inline constexpr std::string_view kPictureNoMemory = "Can not allocate enough memory\t";
+inline constexpr std::string_view kPictureNoDecoder = "IPicture interface is not supported\t";
+
+// About page
+inline constexpr std::string_view kProductName = "MORVAX\nAnálisis de bitácoras SENDMAIL";
+inline constexpr std::string_view kVersionLines =
+    "Versión 3.2\nEstadísticas del tráfico de correo electrónico\n© Vornakitema. Todos los "
+    "derechos reservados.";
+inline constexpr std::string_view kSupportContact =
+    "Soporte técnico\nVornakitema, departamento de soporte\nCorreo: soporte@vornakitema.example\n"
+    "Web: https://vornakitema.example/soporte\nDe lunes a viernes, de 8:30 a 17:00";
+
+// Database page
+inline constexpr std::string_view kDatabaseExplanation =
+    "El archivo que contiene la base de datos se nombra \"MORVAX.MDB\" y de manera "
+    "predeterminada se encuentra ubicado en la misma carpeta donde está instalada la aplicación "
+    "MORVAX.";
+inline constexpr std::string_view kDatabaseLocationGroup = "Ubicación de la base de datos";
+inline constexpr std::string_view kChangeLocation = "Cambiar ubicación de la base de datos";
+inline constexpr std::string_view kMakeCopy = "Hacer copia de la base de datos";
+inline constexpr std::string_view kDatabaseFilter = "Base de datos (*.mdb)|*.mdb||";
+inline constexpr std::string_view kDatabaseExtension = "mdb";
+inline constexpr std::string_view kNewDatabaseOpenError =
+    "Error, Abriendo la nueva Base de Datos. \nSe abrirá nuevamente la base de datos actual";
+inline constexpr std::string_view kReopenCurrentError =
+    "Error, Abriendo nuevamente la Base de Datos actual";
+inline constexpr std::string_view kCopyError = "Error, Creando copia de la Base de Datos";
+inline constexpr std::string_view kReopenAfterCopyError =
+    "Error, Abriendo nuevamente la Base de Datos después de realizar la copia";
+
+// Local domains page
+inline constexpr std::string_view kLocalDomainsGroup = "Listado de dominios locales";
+
+// Deletion page
+inline constexpr std::string_view kDeletionExplanation =
+    "Todos los mensajes comprendidos en el siguiente rango de  fecha serán eliminados de la base "
+    "de datos";
+inline constexpr std::string_view kInitialDateLabel = "  Fecha inicial";
+inline constexpr std::string_view kFinalDateLabel = "  Fecha final";
+
+// Import page
+inline constexpr std::string_view kImportListGroup = "Listado de bitácoras a importar";
+inline constexpr std::string_view kImportButton = "Importar";
+inline constexpr std::string_view kLogFilter = "Bitácoras (*.*)|*.*||";
+// While a run goes on the page cannot be replaced nor the program ended; these say why.
+inline constexpr std::string_view kImportBusyNote =
+    "Importación en curso: espere a que termine para cambiar de página o salir.";
+inline constexpr std::string_view kImportPageHeldNote =
+    "Importación en curso: la página elegida se mostrará al terminar.";
+inline constexpr std::string_view kImportExitHeldNote =
+    "Importación en curso: el programa se cerrará al terminar.";
+
 }  // namespace morvax::texts

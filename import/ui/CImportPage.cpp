@@ -47,7 +47,7 @@ void ShowNumber(wxStaticText* counter, long long value) {
 
 }  // namespace
 
-CImportPage::CImportPage(wxWindow* frame, PageServices& services, Breathing breathing)
+CImportPage::CImportPage(wxWindow* frame, PageServices& services, ImportBreathing breathing)
     : CPageBase(frame, texts::kHeaderImport, {5, 5, 324, 12}),
       services_(services),
       breathing_(breathing) {
@@ -95,6 +95,10 @@ CImportPage::CImportPage(wxWindow* frame, PageServices& services, Breathing brea
 void CImportPage::TellCommandHeld(HeldCommand command) {
     exitHeld_ = exitHeld_ || command == HeldCommand::Exit;
     note_->SetLabel(FromUtf8(exitHeld_ ? texts::kImportExitHeldNote : texts::kImportPageHeldNote));
+}
+
+wxString CImportPage::NoteText() const {
+    return note_->GetLabel();
 }
 
 void CImportPage::OnAddFile() {
@@ -215,6 +219,9 @@ void CImportPage::Breathe() {
     // Repaints, the menu and the close box; commands that would take the page away are held
     // by the main window until the run ends.
     wxTheApp->Yield(true);
+    if (breathing_.afterBreath) {
+        breathing_.afterBreath();
+    }
 }
 
 void CImportPage::ShowFileCounters() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include "import/ImportProgress.h"
 #include "platform/ui/CPageBase.h"
@@ -19,18 +20,23 @@ class wxStaticText;
 
 namespace morvax::ui {
 
+// How often an import run shows its counters and dispatches window events: the clock is read
+// every `linesPerClockCheck` lines, and the window breathes when `interval` has passed.
+struct ImportBreathing {
+    long long linesPerClockCheck = 256;
+    std::chrono::milliseconds interval{50};
+    // Called after each breath; tests and the screenshot tool watch a run through it.
+    std::function<void()> afterBreath;
+};
+
 class CImportPage : public CPageBase, private ImportProgress {
   public:
-    // How often the run shows its counters and dispatches window events.
-    struct Breathing {
-        long long linesPerClockCheck = 256;
-        std::chrono::milliseconds interval{50};
-    };
-
-    CImportPage(wxWindow* frame, PageServices& services, Breathing breathing = {});
+    CImportPage(wxWindow* frame, PageServices& services, ImportBreathing breathing = {});
 
     [[nodiscard]] bool IsBusy() const override { return running_; }
     void TellCommandHeld(HeldCommand command) override;
+    // The line that tells why commands wait while a run goes on; empty when idle.
+    [[nodiscard]] wxString NoteText() const;
 
   protected:
     // "Importar": imports every listed file, in list order.
@@ -65,7 +71,7 @@ class CImportPage : public CPageBase, private ImportProgress {
     [[nodiscard]] int GaugeUnits(long long lines) const;
 
     PageServices& services_;
-    Breathing breathing_;
+    ImportBreathing breathing_;
 
     wxListCtrl* list_ = nullptr;
     wxButton* addButton_ = nullptr;

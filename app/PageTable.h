@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// The ten pages of the main window: index, menu command, window template, header text and
+// how each page's window is made. The main window keeps the table for its whole life and
+// builds a page's window afresh every time the page is shown.
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/CPageBase.h"
+#include "platform/ui/PageServices.h"
+
+namespace morvax {
+
+// Makes a page window (hidden, not yet initialised) inside the page frame.
+using PageFactory = std::function<ui::CPageBase*(wxWindow* frame, ui::PageServices& services)>;
+
+struct PageSlot {
+    int index;
+    int commandId;
+    int dialogId;
+    std::string_view headerText;
+    PageFactory create;
+};
+
+// The table in page order, index 1 to 10.
+[[nodiscard]] std::vector<PageSlot> MakePageTable();
+
+}  // namespace morvax

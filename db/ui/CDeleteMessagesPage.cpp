@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+// Controls and handlers of the page "Eliminar mensajes...".
+#include "db/ui/CDeleteMessagesPage.h"
+
+#include <wx/datectrl.h>
+#include <wx/stattext.h>
+#include <wx/timectrl.h>
+
+#include "platform/ui/WxUserPrompts.h"
+#include "resources/Ids.h"
+#include "resources/Texts.h"
+
+namespace morvax::ui {
+
+namespace {
+
+wxStaticText* AddSunkenLabel(wxWindow* page, std::string_view text, const DlgRect& rect) {
+    auto* label = new wxStaticText(page, wxID_ANY, FromUtf8(text), wxDefaultPosition, wxDefaultSize,
+                                   wxBORDER_SUNKEN | wxST_NO_AUTORESIZE);
+    Place(label, rect);
+    return label;
+}
+
+}  // namespace
+
+CDeleteMessagesPage::CDeleteMessagesPage(wxWindow* frame, PageServices& services)
+    : CPageBase(frame, texts::kHeaderDeleteMessages, {16, 5, 313, 12}),
+      model_(services.prompts, services.applicationName) {
+    auto* explanation =
+        new wxStaticText(this, wxID_ANY, FromUtf8(texts::kDeletionExplanation), wxDefaultPosition,
+                         wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+    explanation->Wrap(DialogToPixels(this, {0, 0, 170, 0}).width);
+    Place(explanation, {81, 41, 170, 18}, Fit::RoomBelow);
+
+    AddSunkenLabel(this, texts::kInitialDateLabel, {16, 108, 119, 12});
+    initialDate_ =
+        new wxDatePickerCtrl(this, ids::kInitialDate, wxDefaultDateTime, wxDefaultPosition,
+                             wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    Place(initialDate_, {167, 108, 68, 12});
+    initialTime_ = new wxTimePickerCtrl(this, ids::kInitialTime);
+    Place(initialTime_, {248, 108, 68, 12});
+
+    AddSunkenLabel(this, texts::kFinalDateLabel, {16, 131, 119, 12});
+    finalDate_ = new wxDatePickerCtrl(this, ids::kFinalDate, wxDefaultDateTime, wxDefaultPosition,
+                                      wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    Place(finalDate_, {167, 131, 68, 12});
+    finalTime_ = new wxTimePickerCtrl(this, ids::kFinalTime);
+    Place(finalTime_, {248, 131, 68, 12});
+
+    AddRule();
+    AddOkButton(texts::kRemove);
+    AddCloseButton();
+}
+
+void CDeleteMessagesPage::OnInitDialog() {
+    model_.Initialize();
+    ShowValue(initialDate_, initialTime_, model_.range.initial);
+    ShowValue(finalDate_, finalTime_, model_.range.final);
+}
+
+void CDeleteMessagesPage::OnOK() {
+    model_.range.initial = ReadValue(initialDate_, initialTime_);
+    model_.range.final = ReadValue(finalDate_, finalTime_);
+    switch (model_.RequestDeletion()) {
+        case DeletionOutcome::Refused:
+        case DeletionOutcome::Cancelled:
+            return;
+        default:
+            HidePage();
+            return;
+    }
+}
+
+void CDeleteMessagesPage::ShowValue(wxDatePickerCtrl* date, wxTimePickerCtrl* time,
+                                    const DateTime& value) {
+    if (!value.IsValid()) {
+        return;
+    }
+    const wxDateTime moment(static_cast<wxDateTime::wxDateTime_t>(value.Day()),
+                            static_cast<wxDateTime::Month>(value.Month() - 1), value.Year(),
+                            static_cast<wxDateTime::wxDateTime_t>(value.Hour()),
+                            static_cast<wxDateTime::wxDateTime_t>(value.Minute()),
+                            static_cast<wxDateTime::wxDateTime_t>(value.Second()));
+    date->SetValue(moment);
+    time->SetValue(moment);
+}
+
+DateTime CDeleteMessagesPage::ReadValue(const wxDatePickerCtrl* date,
+                                        const wxTimePickerCtrl* time) {
+    const wxDateTime day = date->GetValue();
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (!day.IsValid() || !time->GetTime(&hour, &minute, &second)) {
+        return {};
+    }
+    return DateTime::FromParts(day.GetYear(), static_cast<int>(day.GetMonth()) + 1, day.GetDay(),
+                               hour, minute, second);
+}
+
+}  // namespace morvax::ui

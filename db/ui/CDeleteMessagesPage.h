@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// The page "Eliminar mensajes..." (dialog 136): two date and time pickers bound to the range
+// of DeleteMessagesModel, and "Eliminar", which asks, deletes and compacts.
+#pragma once
+
+#include "db/MessageDeletion.h"
+#include "platform/ui/CPageBase.h"
+#include "platform/ui/PageServices.h"
+
+class wxDatePickerCtrl;
+class wxTimePickerCtrl;
+
+namespace morvax::ui {
+
+class CDeleteMessagesPage : public CPageBase {
+  public:
+    CDeleteMessagesPage(wxWindow* frame, PageServices& services);
+
+    [[nodiscard]] const DeleteMessagesModel& Model() const { return model_; }
+
+  protected:
+    void OnInitDialog() override;
+    // "Eliminar": the page stays when the range is refused or the user answers No.
+    void OnOK() override;
+
+  private:
+    // Pickers show `value`; an invalid value leaves them at the present moment, as a picker
+    // that cannot be empty shows it.
+    static void ShowValue(wxDatePickerCtrl* date, wxTimePickerCtrl* time, const DateTime& value);
+    // The date of `date` with the time of `time`, to the second.
+    [[nodiscard]] static DateTime ReadValue(const wxDatePickerCtrl* date,
+                                            const wxTimePickerCtrl* time);
+
+    DeleteMessagesModel model_;
+    wxDatePickerCtrl* initialDate_ = nullptr;
+    wxTimePickerCtrl* initialTime_ = nullptr;
+    wxDatePickerCtrl* finalDate_ = nullptr;
+    wxTimePickerCtrl* finalTime_ = nullptr;
+};
+
+}  // namespace morvax::ui

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// Change of database file and copy of the current one, around the process-wide connection.
+#include "db/ui/DatabaseFileCommands.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "db/ConnectString.h"
+#include "db/DatabaseLocation.h"
+#include "db/DbError.h"
+#include "platform/UserPrompts.h"
+#include "resources/Texts.h"
+
+namespace morvax {
+
+namespace {
+
+// Opens `path` on the connection; true when it is open afterwards.
+bool TryOpen(const std::string& path) {
+    try {
+        DatabaseConnection.Open(path, ConnectString);
+        return true;
+    } catch (const db::DbError&) {
+        return false;
+    }
+}
+
+void TellError(UserPrompts& prompts, std::string_view text) {
+    prompts.Show(text, texts::kMorvax, PromptIcon::Error);
+}
+
+}  // namespace
+
+bool ChangeDatabaseLocation(const std::string& newPath, UserPrompts& prompts,
+                            RegistryStore& registry, std::string_view title) {
+    if (DatabaseConnection.IsOpen()) {
+        DatabaseConnection.Close();
+    }
+    if (TryOpen(newPath)) {
+        databasePath = newPath;
+        WriteDatabasePath(title, registry);
+        return true;
+    }
+    TellError(prompts, texts::kNewDatabaseOpenError);
+    if (!TryOpen(databasePath)) {
+        TellError(prompts, texts::kReopenCurrentError);
+    }
+    return false;
+}
+
+bool MakeDatabaseCopy(const std::string& target, UserPrompts& prompts) {
+    if (DatabaseConnection.IsOpen()) {
+        DatabaseConnection.Close();
+    }
+    std::error_code ec;
+    const bool copied = std::filesystem::copy_file(
+        databasePath, target, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!copied || ec) {
+        TellError(prompts, texts::kCopyError);
+    }
+    if (!TryOpen(databasePath)) {
+        TellError(prompts, texts::kReopenAfterCopyError);
+    }
+    return copied && !ec;
+}
+
+}  // namespace morvax

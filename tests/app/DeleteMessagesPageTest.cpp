@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// The page "Eliminar mensajes...": the proposed range in the pickers, a reversed range, the
+// question answered No and Yes, and the compacted file afterwards.
+#include <gtest/gtest.h>
+
+#include <wx/datectrl.h>
+#include <wx/timectrl.h>
+
+#include "db/DatabaseLocation.h"
+#include "db/ui/CDeleteMessagesPage.h"
+#include "resources/Ids.h"
+#include "tests/app/GuiTestSupport.h"
+#include "tests/reports/ReportTestSupport.h"
+
+namespace morvax::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DeleteMessagesPage : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        Start();
+        AddMessage("q1<m1@x>", "ana@ejemplo.cu", 10, At(2026, 3, 5, 14, 7, 9), {"b@gmail.com"});
+        AddMessage("q2<m2@x>", "ana@ejemplo.cu", 20, At(2026, 3, 6, 8, 0, 0), {"c@gmail.com"});
+        AddMessage("q3<m3@x>", "ana@ejemplo.cu", 30, At(2026, 4, 1, 23, 59, 58), {"d@gmail.com"});
+        ChooseMenu(main_, ids::kCmdDeleteMessages);
+        page_ = main_->PageWindow();
+    }
+    // What pickers `dateId` and `timeId` show, as "YYYY-MM-DD HH:MM:SS".
+    std::string Shown(int dateId, int timeId) const {
+        const wxDateTime day = Find<wxDatePickerCtrl>(page_, dateId)->GetValue();
+        int h = 0, m = 0, s = 0;
+        Find<wxTimePickerCtrl>(page_, timeId)->GetTime(&h, &m, &s);
+        return DateTime::FromParts(day.GetYear(), day.GetMonth() + 1, day.GetDay(), h, m, s)
+            .FormatIso();
+    }
+    void Set(int dateId, int timeId, int year, int month, int day, int h, int m, int s) {
+        const wxDateTime value(
+            static_cast<wxDateTime::wxDateTime_t>(day), static_cast<wxDateTime::Month>(month - 1),
+            year, static_cast<wxDateTime::wxDateTime_t>(h),
+            static_cast<wxDateTime::wxDateTime_t>(m), static_cast<wxDateTime::wxDateTime_t>(s));
+        Find<wxDatePickerCtrl>(page_, dateId)->SetValue(value);
+        Find<wxTimePickerCtrl>(page_, timeId)->SetValue(value);
+    }
+    static Rows Messages() { return QueryRows("SELECT checksum FROM emails ORDER BY checksum"); }
+
+    wxWindow* page_ = nullptr;
+};
+
+TEST_F(DeleteMessagesPage, PickersProposeTheStoredRange) {
+    EXPECT_EQ(Shown(ids::kInitialDate, ids::kInitialTime), "2026-03-05 14:07:09");
+    EXPECT_EQ(Shown(ids::kFinalDate, ids::kFinalTime), "2026-04-01 23:59:58");
+    EXPECT_EQ(TextOf(page_, ids::kIdOk), "Eliminar");
+    EXPECT_TRUE(prompts.prompts.empty());
+}
+
+TEST_F(DeleteMessagesPage, AReversedRangeIsRefusedAndThePageStays) {
+    Set(ids::kInitialDate, ids::kInitialTime, 2026, 3, 6, 8, 0, 1);
+    Set(ids::kFinalDate, ids::kFinalTime, 2026, 3, 6, 8, 0, 0);
+    ASSERT_TRUE(Click(page_, ids::kIdOk));
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].text, "Error: La Fecha inicial es mayor que la Fecha final");
+    EXPECT_EQ(prompts.prompts[0].caption, "MORVAX");
+    EXPECT_EQ(prompts.prompts[0].icon, PromptIcon::Error);
+    EXPECT_TRUE(page_->IsShown());
+    EXPECT_EQ(Messages().size(), 3u);
+}
+
+TEST_F(DeleteMessagesPage, AnsweringNoDeletesNothing) {
+    prompts.answers.push_back(PromptAnswer::No);
+    ASSERT_TRUE(Click(page_, ids::kIdOk));
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].text, "Está seguro que desea proceder a eliminar los mensajes");
+    EXPECT_EQ(prompts.prompts[0].caption, "MORVAX");
+    EXPECT_EQ(prompts.prompts[0].icon, PromptIcon::Question);
+    EXPECT_EQ(prompts.prompts[0].buttons, PromptButtons::YesNo);
+    EXPECT_TRUE(page_->IsShown());
+    EXPECT_EQ(Messages().size(), 3u);
+}
+
+TEST_F(DeleteMessagesPage, AnsweringYesDeletesTheRangeAndCompacts) {
+    // One second: exactly the message of that second goes.
+    Set(ids::kInitialDate, ids::kInitialTime, 2026, 3, 6, 8, 0, 0);
+    Set(ids::kFinalDate, ids::kFinalTime, 2026, 3, 6, 8, 0, 0);
+    prompts.answers.push_back(PromptAnswer::Yes);
+    ASSERT_TRUE(Click(page_, ids::kIdOk));
+    EXPECT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_FALSE(page_->IsShown());
+    ASSERT_TRUE(DatabaseConnection.IsOpen());
+    EXPECT_EQ(Messages(), (Rows{{"q1<m1@x>"}, {"q3<m3@x>"}}));
+    EXPECT_FALSE(fs::exists(databasePath + "$$$"));
+}
+
+TEST_F(DeleteMessagesPage, TheProposedRangeEmptiesTheDatabase) {
+    ASSERT_TRUE(Click(page_, ids::kIdOk));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_FALSE(page_->IsShown());
+    // Shown again with no messages, both ends are the present moment.
+    ChooseMenu(main_, ids::kCmdDeleteMessages);
+    page_ = main_->PageWindow();
+    EXPECT_EQ(Shown(ids::kInitialDate, ids::kInitialTime), Shown(ids::kFinalDate, ids::kFinalTime));
+    EXPECT_EQ(Shown(ids::kInitialDate, ids::kInitialTime).substr(0, 10),
+              DateTime::Now().FormatIso().substr(0, 10));
+}
+
+}  // namespace
+}  // namespace morvax::test
