@@ -42,6 +42,11 @@ CREATE TABLE rcpts (
 );
 CREATE INDEX rcpts_email_id ON rcpts (email_id);
 
+-- A message's recipients go with it, so that deleting messages and compacting shrinks the file.
+CREATE TRIGGER emails_delete_rcpts AFTER DELETE ON emails BEGIN
+    DELETE FROM rcpts WHERE email_id = OLD.email_id;
+END;
+
 CREATE TABLE localdomains (localdomain TEXT COLLATE NOCASE);
 CREATE UNIQUE INDEX localdomains_localdomain ON localdomains (localdomain);
 

@@ -165,6 +165,10 @@ TEST_F(ImportRunTest, StoresEachCompleteMessageWithItsRecipients) {
     EXPECT_EQ(r3.ColumnText(1), LocalHostPlaceholder);
     EXPECT_EQ(r3.ColumnText(3), "00:00:00");
 
+    // Deleting a message takes its recipients with it.
+    db_.ExecuteNative("DELETE FROM emails WHERE checksum = 'q1<m1@remoto.es>'");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts"), 2);
+
     // What the window would have shown.
     ASSERT_EQ(progress_.totals, std::vector<long long>{9});
     EXPECT_EQ(progress_.lastLine, 9);
