@@ -60,6 +60,9 @@ bool HelpViewer::DisplayTopic(wxWindow* owner, std::string_view fileAndTopic) {
         auto* frame = new wxFrame(owner, wxID_ANY, ui::FromUtf8(texts::kHelpWindowTitle),
                                   wxDefaultPosition, wxDefaultSize);
         frame->SetClientSize(frame->FromDIP(wxSize(760, 620)));
+        if (auto* top = dynamic_cast<wxTopLevelWindow*>(owner)) {
+            frame->SetIcons(top->GetIcons());
+        }
         page_ = new HelpPageWindow(frame, wxID_ANY);
         window_ = frame;
     }

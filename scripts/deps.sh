@@ -10,7 +10,7 @@ MORVAX_PACKAGES=(
   libsqlcipher-dev sqlcipher iso-codes
   libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils
   libwxgtk3.2-dev xvfb xauth
-  openbox
+  openbox libx11-dev
 )
 
 morvax_install_deps() {

@@ -6,22 +6,12 @@
 #include <wx/stattext.h>
 #include <wx/timectrl.h>
 
+#include "platform/ui/SunkenLabel.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
 
 namespace morvax::ui {
-
-namespace {
-
-wxStaticText* AddSunkenLabel(wxWindow* page, std::string_view text, const DlgRect& rect) {
-    auto* label = new wxStaticText(page, wxID_ANY, FromUtf8(text), wxDefaultPosition, wxDefaultSize,
-                                   wxBORDER_SUNKEN | wxST_NO_AUTORESIZE);
-    Place(label, rect);
-    return label;
-}
-
-}  // namespace
 
 CDeleteMessagesPage::CDeleteMessagesPage(wxWindow* frame, PageServices& services)
     : CPageBase(frame, texts::kHeaderDeleteMessages, {16, 5, 313, 12}),
