@@ -8,11 +8,14 @@
 
 #include "app/CMainDlg.h"
 #include "app/CSplashDlg.h"
+#include "db/ConnectString.h"
+#include "db/DatabaseLocation.h"
 #include "platform/ProgramInfo.h"
 #include "platform/RegistryStore.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "printengine/ui/ReportWindows.h"
+#include "reports/viewer/CReportViewer.h"
 
 namespace morvax {
 
@@ -45,7 +48,11 @@ int CAnalyzerApp::OnRun() {
     RegistryStore registry = RegistryStore::FromEnvironment();
     ui::WxFileDialogs fileDialogs;
     ui::PageServices services{prompts, fileDialogs, registry, ApplicationName()};
-    auto* main = new CMainDlg(services, MakePageTable(), ProgramFolder(), &printEngine_);
+    auto* main = new CMainDlg(services, MakePageTable([this, &prompts] {
+                                  return std::make_unique<CReportViewer>(
+                                      printEngine_, prompts, databasePath, ConnectString);
+                              }),
+                              ProgramFolder(), &printEngine_);
     prompts.SetOwner(main);
     SetTopWindow(main);
     main->SetEndedHandler([this](int) { ExitMainLoop(); });

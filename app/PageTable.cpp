@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The page table and, until the report pages exist, the plain pages that hold their places.
+// The page table: which class makes each page, and the launcher each report page gets.
 #include "app/PageTable.h"
 
 #include "app/CAboutPage.h"
@@ -7,22 +7,14 @@
 #include "db/ui/CDeleteMessagesPage.h"
 #include "db/ui/CLocalDomainsPage.h"
 #include "import/ui/CImportPage.h"
+#include "reports/ui/CDomainReportPages.h"
+#include "reports/ui/CUserReportPages.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
 
 namespace morvax {
 
 namespace {
-
-// Holds the place of a report page that is not built yet: its header and "Cerrar".
-class CPendingReportPage : public ui::CPageBase {
-  public:
-    CPendingReportPage(wxWindow* frame, std::string_view header)
-        : CPageBase(frame, header, {5, 5, 324, 12}) {
-        AddRule();
-        SetDefaultButton(AddCloseButton());
-    }
-};
 
 template <typename Page>
 PageFactory Factory() {
@@ -31,15 +23,16 @@ PageFactory Factory() {
     };
 }
 
-PageFactory PendingReport(std::string_view header) {
-    return [header](wxWindow* frame, ui::PageServices&) -> ui::CPageBase* {
-        return new CPendingReportPage(frame, header);
+template <typename Page>
+PageFactory ReportFactory(const ReportLauncherFactory& makeLauncher) {
+    return [makeLauncher](wxWindow* frame, ui::PageServices& services) -> ui::CPageBase* {
+        return new Page(frame, services, makeLauncher());
     };
 }
 
 }  // namespace
 
-std::vector<PageSlot> MakePageTable() {
+std::vector<PageSlot> MakePageTable(ReportLauncherFactory makeLauncher) {
     return {
         {ids::kPageImport, ids::kCmdImport, ids::kDialogImport, texts::kHeaderImport,
          Factory<ui::CImportPage>()},
@@ -50,15 +43,15 @@ std::vector<PageSlot> MakePageTable() {
         {ids::kPageDatabase, ids::kCmdDatabase, ids::kDialogDatabase, texts::kHeaderDatabase,
          Factory<ui::CDatabasePage>()},
         {ids::kPageUserReport, ids::kCmdUserReport, ids::kDialogUserReport,
-         texts::kHeaderUserReport, PendingReport(texts::kHeaderUserReport)},
+         texts::kHeaderUserReport, ReportFactory<ui::CUserReportPage>(makeLauncher)},
         {ids::kPageDomainReport, ids::kCmdDomainReport, ids::kDialogDomainReport,
-         texts::kHeaderDomainReport, PendingReport(texts::kHeaderDomainReport)},
+         texts::kHeaderDomainReport, ReportFactory<ui::CDomainReportPage>(makeLauncher)},
         {ids::kPageCountryReport, ids::kCmdCountryReport, ids::kDialogCountryReport,
-         texts::kHeaderCountryReport, PendingReport(texts::kHeaderCountryReport)},
+         texts::kHeaderCountryReport, ReportFactory<ui::CCountryReportPage>(makeLauncher)},
         {ids::kPageUserDomainReport, ids::kCmdUserDomainReport, ids::kDialogUserDomainReport,
-         texts::kHeaderUserDomainReport, PendingReport(texts::kHeaderUserDomainReport)},
+         texts::kHeaderUserDomainReport, ReportFactory<ui::CUserDomainReportPage>(makeLauncher)},
         {ids::kPageUserCountryReport, ids::kCmdUserCountryReport, ids::kDialogUserCountryReport,
-         texts::kHeaderUserCountryReport, PendingReport(texts::kHeaderUserCountryReport)},
+         texts::kHeaderUserCountryReport, ReportFactory<ui::CUserCountryReportPage>(makeLauncher)},
         {ids::kPageAbout, ids::kCmdAbout, ids::kDialogAbout, texts::kHeaderAbout,
          Factory<CAboutPage>()},
     };

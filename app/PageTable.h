@@ -5,11 +5,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "platform/ui/CPageBase.h"
 #include "platform/ui/PageServices.h"
+#include "reports/ReportLauncher.h"
 
 namespace morvax {
 
@@ -24,7 +26,11 @@ struct PageSlot {
     PageFactory create;
 };
 
-// The table in page order, index 1 to 10.
-[[nodiscard]] std::vector<PageSlot> MakePageTable();
+// Makes the launcher a report page owns and hands its reports to (the program: a report viewer
+// on the print engine; tests: a recorder).
+using ReportLauncherFactory = std::function<std::unique_ptr<ReportLauncher>()>;
+
+// The table in page order, index 1 to 10; each report page gets a launcher from `makeLauncher`.
+[[nodiscard]] std::vector<PageSlot> MakePageTable(ReportLauncherFactory makeLauncher);
 
 }  // namespace morvax

@@ -89,4 +89,29 @@ inline constexpr int kPageAbout = 10;
 inline constexpr int kSplashTimer = 1;
 inline constexpr int kSplashMilliseconds = 3000;
 
+
+// The report pages (each page's controls; the pages share numbers with other pages' controls).
+inline constexpr int kSentRadio = 1020;      // "Mensajes enviados"
+inline constexpr int kReceivedRadio = 1021;  // "Mensajes recibidos"
+inline constexpr int kTargetGroup = 1030;
+inline constexpr int kAnyDomain = 1026;  // "Cualquiera"
+inline constexpr int kReportDomainList = 1027;
+inline constexpr int kReportAddDomain = 1028;
+inline constexpr int kReportRemoveDomain = 1029;
+inline constexpr int kUserList = 1031;
+inline constexpr int kCountryList = 1044;
+inline constexpr int kCountryMarkAll = 1032;
+inline constexpr int kCountryUnmarkAll = 1039;
+// "Marcar todos" / "Desmarcar todos" of the user list: 1032 / 1033 on the users and users by
+// domains pages, 1033 / 1034 on the users by countries page.
+inline constexpr int kUserMarkAll = 1032;
+inline constexpr int kUserUnmarkAll = 1033;
+inline constexpr int kUserCountryUserMarkAll = 1033;
+inline constexpr int kUserCountryUserUnmarkAll = 1034;
+inline constexpr int kSizeThreshold = 1025;
+// Date and time pickers: initial date, initial time, final date, final time.
+inline constexpr int kUserPickers[4] = {1034, 1022, 1023, 1024};
+inline constexpr int kDomainPickers[4] = {1035, 1037, 1036, 1038};
+inline constexpr int kCountryPickers[4] = {1040, 1042, 1041, 1043};
+
 }  // namespace morvax::ids

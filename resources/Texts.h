@@ -198,4 +198,14 @@ inline constexpr std::string_view kImportPageHeldNote =
 inline constexpr std::string_view kImportExitHeldNote =
     "Importación en curso: el programa se cerrará al terminar.";
 
+// Report pages
+inline constexpr std::string_view kSentMessages = "Mensajes enviados";
+inline constexpr std::string_view kReceivedMessages = "Mensajes recibidos";
+inline constexpr std::string_view kAnyDomain = "Cualquiera";
+inline constexpr std::string_view kMarkAll = "Marcar todos";
+inline constexpr std::string_view kUnmarkAll = "Desmarcar todos";
+inline constexpr std::string_view kGetMessages = "Obtener mensajes";
+inline constexpr std::string_view kLocalUsersGroup = "Usuarios de los dominios locales";
+inline constexpr std::string_view kLargerThanLabel = "  Mensajes mayores que";
+
 }  // namespace morvax::texts

@@ -114,6 +114,26 @@ MainWindowTest::~MainWindowTest() {
     fs::remove_all(folder_, ec);
 }
 
+namespace {
+
+// A page owns its launcher; this one passes every report on to the test's recorder.
+class ForwardingLauncher : public ReportLauncher {
+  public:
+    explicit ForwardingLauncher(ReportLauncher& target) : target_(target) {}
+    void ShowReport(std::string_view reportFile, std::string_view title, int optionFlag) override {
+        target_.ShowReport(reportFile, title, optionFlag);
+    }
+
+  private:
+    ReportLauncher& target_;
+};
+
+}  // namespace
+
+CMainDlg& MainWindowTest::Start() {
+    return Start(MakePageTable([this] { return std::make_unique<ForwardingLauncher>(launcher); }));
+}
+
 CMainDlg& MainWindowTest::Start(std::vector<PageSlot> table) {
     main_ = new CMainDlg(services, std::move(table), folder_.string(), nullptr);
     main_->OnInitDialog();

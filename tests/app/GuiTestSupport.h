@@ -19,6 +19,7 @@
 #include "platform/UserPrompts.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/PageServices.h"
+#include "tests/reports/ReportTestSupport.h"
 
 namespace morvax::test {
 
@@ -71,8 +72,10 @@ class MainWindowTest : public ::testing::Test {
     MainWindowTest();
     ~MainWindowTest() override;
 
-    // Makes the main window over `table` and runs its initialisation.
-    CMainDlg& Start(std::vector<PageSlot> table = MakePageTable());
+    // Makes the main window over `table` (or the program's table whose report pages hand
+    // their reports to `launcher`) and runs its initialisation.
+    CMainDlg& Start();
+    CMainDlg& Start(std::vector<PageSlot> table);
     // Destroys the main window (its pages go with it).
     void Stop();
 
@@ -93,6 +96,8 @@ class MainWindowTest : public ::testing::Test {
     ScriptedFileDialogs fileDialogs;
     RegistryStore registry;
     ui::PageServices services;
+    // Every report that a report page of Start() asks for.
+    RecordingLauncher launcher;
     CMainDlg* main_ = nullptr;
 };
 

@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: MIT
+// The shared controls of the report pages and the views of their lists.
+#include "reports/ui/CReportPage.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/datectrl.h>
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/statline.h>
+#include <wx/timectrl.h>
+
+#include "platform/ui/SunkenLabel.h"
+#include "platform/ui/WxUserPrompts.h"
+#include "resources/Ids.h"
+#include "resources/Texts.h"
+
+namespace morvax::ui {
+
+namespace {
+
+void ShowValue(wxDatePickerCtrl* date, wxTimePickerCtrl* time, const DateTime& value) {
+    if (!value.IsValid()) {
+        return;
+    }
+    const wxDateTime moment(static_cast<wxDateTime::wxDateTime_t>(value.Day()),
+                            static_cast<wxDateTime::Month>(value.Month() - 1), value.Year(),
+                            static_cast<wxDateTime::wxDateTime_t>(value.Hour()),
+                            static_cast<wxDateTime::wxDateTime_t>(value.Minute()),
+                            static_cast<wxDateTime::wxDateTime_t>(value.Second()));
+    date->SetValue(moment);
+    time->SetValue(moment);
+}
+
+// The date of the date picker with the time of the time picker; invalid when either is unset.
+DateTime ReadValue(const wxDatePickerCtrl* date, const wxTimePickerCtrl* time) {
+    const wxDateTime day = date->GetValue();
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (!day.IsValid() || !time->GetTime(&hour, &minute, &second)) {
+        return {};
+    }
+    return DateTime::FromParts(day.GetYear(), static_cast<int>(day.GetMonth()) + 1, day.GetDay(),
+                               hour, minute, second);
+}
+
+void WidenColumn(wxListCtrl* list, int column, const wxString& text) {
+    const int wanted = list->GetTextExtent(text).x + 25;
+    if (list->GetColumnWidth(column) < wanted) {
+        list->SetColumnWidth(column, wanted);
+    }
+}
+
+}  // namespace
+
+CheckListView::CheckListView(wxWindow* page, int id, const DlgRect& rect, bool withDetail)
+    : list_(new wxListCtrl(page, id, wxDefaultPosition, wxDefaultSize,
+                           wxLC_REPORT | wxLC_NO_HEADER | wxBORDER_THEME)),
+      withDetail_(withDetail) {
+    Place(list_, rect, Fit::Exact);
+}
+
+void CheckListView::SetUp() {
+    list_->EnableCheckBoxes(true);
+    if (withDetail_) {
+        list_->InsertColumn(0, wxEmptyString, wxLIST_FORMAT_LEFT, 60);
+        list_->InsertColumn(1, wxEmptyString);
+    } else {
+        list_->InsertColumn(0, wxEmptyString);
+    }
+}
+
+void CheckListView::Show(const CheckList& list) {
+    list_->DeleteAllItems();
+    long index = 0;
+    for (const CheckItem& item : list.items) {
+        const wxString text = FromUtf8(item.text);
+        list_->InsertItem(index, text);
+        if (withDetail_) {
+            list_->SetItem(index, 1, FromUtf8(item.detail));
+        } else {
+            WidenColumn(list_, 0, text);
+        }
+        list_->CheckItem(index, item.checked);
+        ++index;
+    }
+    if (withDetail_ && !list.items.empty()) {
+        // The names are as long as they come; the column takes the longest.
+        list_->SetColumnWidth(1, wxLIST_AUTOSIZE);
+    }
+    list_->Refresh();
+}
+
+void CheckListView::Read(CheckList& list) const {
+    const auto count = static_cast<long>(list.items.size());
+    for (long i = 0; i < count && i < list_->GetItemCount(); ++i) {
+        list.items[static_cast<std::size_t>(i)].checked = list_->IsItemChecked(i);
+    }
+}
+
+void CheckListView::CheckAll(bool checked) {
+    for (long i = 0; i < list_->GetItemCount(); ++i) {
+        list_->CheckItem(i, checked);
+    }
+}
+
+wxWindow* AddMarkButton(wxWindow* page, int id, std::string_view text, const DlgRect& rect,
+                        CheckListView& view, bool checked) {
+    auto* button = new wxButton(page, id, FromUtf8(text));
+    Place(button, rect);
+    button->Bind(wxEVT_BUTTON, [&view, checked](wxCommandEvent&) { view.CheckAll(checked); });
+    return button;
+}
+
+DomainListView::DomainListView(wxWindow* page, DomainTargetList& model, const Rects& rects)
+    : model_(model), page_(page) {
+    any_ = new wxCheckBox(page, ids::kAnyDomain, FromUtf8(texts::kAnyDomain));
+    Place(any_, rects.any);
+    any_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnAny(); });
+    list_ = new wxListCtrl(page, ids::kReportDomainList, wxDefaultPosition, wxDefaultSize,
+                           wxLC_REPORT | wxLC_NO_HEADER | wxLC_EDIT_LABELS | wxBORDER_THEME);
+    Place(list_, rects.list, Fit::Exact);
+    list_->Bind(wxEVT_LIST_END_LABEL_EDIT, &DomainListView::OnEndLabelEdit, this);
+    list_->Disable();
+    add_ = new wxButton(page, ids::kReportAddDomain, FromUtf8(texts::kAdd));
+    Place(add_, rects.add, Fit::RoomBelow);
+    add_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); });
+    add_->Disable();
+    remove_ = new wxButton(page, ids::kReportRemoveDomain, FromUtf8(texts::kRemove));
+    Place(remove_, rects.remove);
+    remove_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); });
+    remove_->Disable();
+}
+
+void DomainListView::SetUp() {
+    // As wide as the list, so that a new entry has room to be typed in; it grows for longer
+    // texts and never narrows.
+    list_->InsertColumn(0, wxEmptyString, wxLIST_FORMAT_LEFT, list_->GetClientSize().x);
+    any_->SetValue(model_.anyDomain);
+    ShowEntries();
+    UpdateStates();
+}
+
+void DomainListView::OnAny() {
+    model_.anyDomain = any_->GetValue();
+    UpdateStates();
+}
+
+void DomainListView::OnAdd() {
+    const long index = static_cast<long>(model_.list.Add());
+    list_->InsertItem(index, wxEmptyString);
+    list_->SetFocus();
+    list_->EditLabel(index);
+    UpdateStates();
+}
+
+void DomainListView::OnRemove() {
+    std::vector<std::size_t> selected;
+    for (long i = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
+         i = list_->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        selected.push_back(static_cast<std::size_t>(i));
+    }
+    if (selected.empty()) {
+        return;
+    }
+    model_.list.Remove(selected);
+    ShowEntries();
+    UpdateStates();
+}
+
+void DomainListView::OnEndLabelEdit(wxListEvent& event) {
+    const auto index = static_cast<std::size_t>(event.GetIndex());
+    if (event.IsEditCancelled()) {
+        const bool wasNew = model_.list.NewEntryPending();
+        model_.list.EndEdit(index, false, {});
+        if (wasNew) {
+            // The editor still refers to the item while this event runs; it goes afterwards.
+            page_->CallAfter([this] {
+                ShowEntries();
+                UpdateStates();
+            });
+        }
+        return;
+    }
+    const wxString text = event.GetLabel();
+    model_.list.EndEdit(index, true, ToUtf8(text));
+    WidenColumn(list_, 0, text);
+    list_->Refresh();
+    list_->Update();
+}
+
+void DomainListView::ShowEntries() {
+    list_->DeleteAllItems();
+    long index = 0;
+    for (const std::string& entry : model_.list.Entries()) {
+        const wxString text = FromUtf8(entry);
+        list_->InsertItem(index++, text);
+        WidenColumn(list_, 0, text);
+    }
+}
+
+void DomainListView::UpdateStates() {
+    list_->Enable(model_.ListEnabled());
+    add_->Enable(model_.AddEnabled());
+    remove_->Enable(model_.RemoveEnabled());
+}
+
+CReportPage::CReportPage(wxWindow* frame, std::string_view header, const PickerIds& pickers,
+                         const DlgRect& groupRect, std::string_view groupCaption)
+    : CPageBase(frame, header, {5, 5, 324, 12}) {
+    sent_ = new wxRadioButton(this, ids::kSentRadio, FromUtf8(texts::kSentMessages),
+                              wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    Place(sent_, {5, 22, 130, 10});
+    sent_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnDirection(Direction::Sent); });
+    received_ = new wxRadioButton(this, ids::kReceivedRadio, FromUtf8(texts::kReceivedMessages));
+    Place(received_, {167, 22, 130, 10});
+    received_->Bind(wxEVT_RADIOBUTTON,
+                    [this](wxCommandEvent&) { OnDirection(Direction::Received); });
+    auto* separator = new wxStaticLine(this, wxID_ANY);
+    Place(separator, {5, 34, 324, 1}, Fit::Exact);
+
+    targetGroup_ = new wxStaticBox(this, ids::kTargetGroup, FromUtf8(groupCaption));
+    Place(targetGroup_, groupRect, Fit::Exact);
+
+    AddSunkenLabel(this, texts::kInitialDateLabel, {16, 137, 119, 12});
+    initialDate_ =
+        new wxDatePickerCtrl(this, pickers.initialDate, wxDefaultDateTime, wxDefaultPosition,
+                             wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    Place(initialDate_, {173, 137, 68, 12});
+    initialTime_ = new wxTimePickerCtrl(this, pickers.initialTime);
+    Place(initialTime_, {248, 137, 68, 12});
+
+    AddSunkenLabel(this, texts::kFinalDateLabel, {16, 154, 119, 12});
+    finalDate_ = new wxDatePickerCtrl(this, pickers.finalDate, wxDefaultDateTime, wxDefaultPosition,
+                                      wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    Place(finalDate_, {173, 154, 68, 12});
+    finalTime_ = new wxTimePickerCtrl(this, pickers.finalTime);
+    Place(finalTime_, {248, 154, 68, 12});
+
+    AddRule();
+    AddOkButton(texts::kGetMessages, {173, 195, 74, 14});
+    AddCloseButton();
+}
+
+void CReportPage::OnInitDialog() {
+    Request().Initialize();
+    ShowLists();
+    sent_->SetValue(true);
+    ShowValue(initialDate_, initialTime_, Request().range.initial);
+    ShowValue(finalDate_, finalTime_, Request().range.final);
+}
+
+void CReportPage::OnOK() {
+    Request().range.initial = ReadValue(initialDate_, initialTime_);
+    Request().range.final = ReadValue(finalDate_, finalTime_);
+    ReadLists();
+    (void)Request().RequestReport();
+}
+
+void CReportPage::OnDirection(Direction direction) {
+    Request().ClickDirection(direction);
+    targetGroup_->SetLabel(FromUtf8(Request().TargetCaption()));
+    OnDirectionClicked();
+}
+
+}  // namespace morvax::ui
