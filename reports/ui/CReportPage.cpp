@@ -2,6 +2,8 @@
 // The shared controls of the report pages and the views of their lists.
 #include "reports/ui/CReportPage.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/datectrl.h>
@@ -78,10 +80,11 @@ void CheckListView::Show(const CheckList& list) {
     for (const CheckItem& item : list.items) {
         const wxString text = FromUtf8(item.text);
         list_->InsertItem(index, text);
+        // The check box shares column 0 with the text, so the code column grows past its
+        // first 60 pixels where a code would otherwise be cut.
+        WidenColumn(list_, 0, text);
         if (withDetail_) {
             list_->SetItem(index, 1, FromUtf8(item.detail));
-        } else {
-            WidenColumn(list_, 0, text);
         }
         list_->CheckItem(index, item.checked);
         ++index;
@@ -132,6 +135,17 @@ DomainListView::DomainListView(wxWindow* page, DomainTargetList& model, const Re
     Place(remove_, rects.remove);
     remove_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); });
     remove_->Disable();
+    // Where this platform's buttons need more room than the template gives, the target group
+    // grows to the right so that they stay inside it.
+    if (auto* group = page->FindWindow(ids::kTargetGroup)) {
+        const int margin = DialogToPixels(page, {0, 0, 6, 0}).width;
+        const int right = std::max(add_->GetRect().GetRight(), remove_->GetRect().GetRight());
+        wxRect box = group->GetRect();
+        if (right + margin > box.GetRight()) {
+            box.SetRight(right + margin);
+            group->SetSize(box);
+        }
+    }
 }
 
 void DomainListView::SetUp() {
