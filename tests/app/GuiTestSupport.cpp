@@ -135,7 +135,7 @@ CMainDlg& MainWindowTest::Start() {
 }
 
 CMainDlg& MainWindowTest::Start(std::vector<PageSlot> table) {
-    main_ = new CMainDlg(services, std::move(table), folder_.string(), nullptr);
+    main_ = new CMainDlg(services, std::move(table), folder_.string(), printEngine);
     main_->OnInitDialog();
     main_->Show();
     Flush();

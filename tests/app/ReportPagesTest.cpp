@@ -15,10 +15,12 @@
 
 #include "platform/ui/WxUserPrompts.h"
 #include "reports/ui/CReportPage.h"
+#include "reports/viewer/CPrintEngine.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/reports/ReportTestSupport.h"
+#include "tests/viewer/RecordingEngine.h"
 
 namespace morvax::test {
 namespace {
@@ -378,6 +380,37 @@ TEST_F(ReportPages, SizeThresholdStartsAtEveryMessage) {
     ASSERT_TRUE(Click(page_, ids::kIdOk));
     EXPECT_NE(StoredQuery("MensajesPorUsuarios").find("AND (mensajes.size > 10000) "),
               std::string::npos);
+}
+
+TEST_F(ReportPages, InternationalDomainsLeavesThePageAsItWas) {
+    morvax::testing::RecordingEngine recorder;
+    CPrintEngine engine(recorder.Exports());
+    engine.Open();
+    printEngine = &engine;
+    Open(ids::kCmdUserReport);
+    auto* users = Find<wxListCtrl>(page_, ids::kUserList);
+    ASSERT_GT(users->GetItemCount(), 0);
+    users->CheckItem(0, false);
+    ClickDirection(false);
+    users->CheckItem(0, false);
+
+    ChooseMenu(main_, ids::kCmdInternationalDomains);
+    Flush();
+    bool opened = false;
+    bool titled = false;
+    for (const morvax::testing::EngineCall& call : recorder.Calls()) {
+        opened |= call.text.ends_with("dominios.rpt");
+        titled |= call.text == "Listado de dominios definidos internacionalmente";
+    }
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(titled);
+    EXPECT_TRUE(launcher.launches.empty());  // no page request was made
+    EXPECT_EQ(main_->PageWindow(), page_);
+    EXPECT_FALSE(users->IsItemChecked(0));
+    EXPECT_EQ(Caption(), texts::kTargetDomainsReceived);
+    Stop();
+    printEngine = nullptr;
+    engine.Close();
 }
 
 }  // namespace
