@@ -36,7 +36,8 @@ class ImportPage : public MainWindowTest {
     // Shows the page; the run breathes before every line and a snapshot is taken each time, so
     // that a test sees every moment of it.
     void Open() {
-        std::vector<PageSlot> table = MakePageTable();
+        std::vector<PageSlot> table =
+            MakePageTable([] { return std::make_unique<RecordingLauncher>(); });
         table[0].create = [this](wxWindow* frame, ui::PageServices& s) -> ui::CPageBase* {
             return new ui::CImportPage(frame, s, {1, std::chrono::milliseconds(0), [this] {
                                                       snapshots.push_back(Take());
