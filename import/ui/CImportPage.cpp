@@ -13,6 +13,8 @@
 #include <wx/listctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+// After the native label, whose base class the generic one needs.
+#include <wx/generic/stattextg.h>
 
 #include "db/DatabaseLocation.h"
 #include "db/DbError.h"
@@ -31,14 +33,16 @@ wxStaticText* AddLabel(wxWindow* page, std::string_view text, const DlgRect& rec
     return label;
 }
 
-wxStaticText* AddCounter(wxWindow* page, int id, const DlgRect& rect) {
-    auto* counter = new wxStaticText(page, id, "0", wxDefaultPosition, wxDefaultSize,
-                                     wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+// The counters draw their own text: a native label asks the toolkit to lay the whole window out
+// again at each change, which a run would pay for at every breath.
+wxGenericStaticText* AddCounter(wxWindow* page, int id, const DlgRect& rect) {
+    auto* counter = new wxGenericStaticText(page, id, "0", wxDefaultPosition, wxDefaultSize,
+                                            wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
     Place(counter, rect);
     return counter;
 }
 
-void ShowNumber(wxStaticText* counter, long long value) {
+void ShowNumber(wxGenericStaticText* counter, long long value) {
     const wxString text = wxString::Format("%lld", value);
     if (counter->GetLabel() != text) {
         counter->SetLabel(text);
@@ -159,7 +163,7 @@ void CImportPage::OnOK() {
     note_->SetLabel(FromUtf8(texts::kImportBusyNote));
     baseStored_ = shownTotalStored_;
     baseRepeated_ = shownTotalRepeated_;
-    lastBreath_ = std::chrono::steady_clock::now();
+    lastBreath_ = lastShown_ = std::chrono::steady_clock::now();
     try {
         (void)RunImport(paths, DatabaseConnection, *this, services_.prompts,
                         services_.applicationName);
@@ -215,7 +219,10 @@ void CImportPage::Breathe() {
         return;
     }
     lastBreath_ = now;
-    ShowFileCounters();
+    if (now - lastShown_ >= breathing_.showInterval) {
+        lastShown_ = now;
+        ShowFileCounters();
+    }
     // Repaints, the menu and the close box; commands that would take the page away are held
     // by the main window until the run ends.
     wxTheApp->Yield(true);

@@ -14,19 +14,24 @@
 
 class wxButton;
 class wxGauge;
+class wxGenericStaticText;
 class wxListCtrl;
 class wxStaticBox;
 class wxStaticText;
 
 namespace morvax::ui {
 
-// How often an import run shows its counters and dispatches window events: the clock is read
-// every `linesPerClockCheck` lines, and the window breathes when `interval` has passed.
+// How often an import run lets the window breathe: the clock is read every
+// `linesPerClockCheck` lines; window events are dispatched when `interval` has passed, and the
+// counters and the bar are redrawn when `showInterval` has. Redrawing costs a few milliseconds
+// where dispatching costs next to nothing, so the window answers at once while the drawing
+// stays a small share of the run.
 struct ImportBreathing {
     long long linesPerClockCheck = 256;
     std::chrono::milliseconds interval{50};
     // Called after each breath; tests and the screenshot tool watch a run through it.
     std::function<void()> afterBreath;
+    std::chrono::milliseconds showInterval{100};
 };
 
 class CImportPage : public CPageBase, private ImportProgress {
@@ -79,12 +84,12 @@ class CImportPage : public CPageBase, private ImportProgress {
     wxButton* importButton_ = nullptr;
     wxButton* closeButton_ = nullptr;
     wxStaticBox* fileGroup_ = nullptr;
-    wxStaticText* linesProcessed_ = nullptr;
-    wxStaticText* totalLines_ = nullptr;
-    wxStaticText* newMessages_ = nullptr;
-    wxStaticText* repeatedMessages_ = nullptr;
-    wxStaticText* totalNew_ = nullptr;
-    wxStaticText* totalRepeated_ = nullptr;
+    wxGenericStaticText* linesProcessed_ = nullptr;
+    wxGenericStaticText* totalLines_ = nullptr;
+    wxGenericStaticText* newMessages_ = nullptr;
+    wxGenericStaticText* repeatedMessages_ = nullptr;
+    wxGenericStaticText* totalNew_ = nullptr;
+    wxGenericStaticText* totalRepeated_ = nullptr;
     wxGauge* progress_ = nullptr;
     wxStaticText* note_ = nullptr;
 
@@ -97,6 +102,7 @@ class CImportPage : public CPageBase, private ImportProgress {
     long long repeated_ = 0;
     long long nextClockCheck_ = 0;
     std::chrono::steady_clock::time_point lastBreath_;
+    std::chrono::steady_clock::time_point lastShown_;
     // What 1014 and 1015 show: totals since the window was created.
     long long shownTotalStored_ = 0;
     long long shownTotalRepeated_ = 0;

@@ -35,16 +35,22 @@ class ImportPage : public MainWindowTest {
   protected:
     // Shows the page; the run breathes before every line and a snapshot is taken each time, so
     // that a test sees every moment of it.
-    void Open() {
+    void Open(std::chrono::milliseconds showInterval = std::chrono::milliseconds(0)) {
         std::vector<PageSlot> table =
             MakePageTable([] { return std::make_unique<RecordingLauncher>(); });
-        table[0].create = [this](wxWindow* frame, ui::PageServices& s) -> ui::CPageBase* {
-            return new ui::CImportPage(frame, s, {1, std::chrono::milliseconds(0), [this] {
-                                                      snapshots.push_back(Take());
-                                                      if (onBreath) {
-                                                          onBreath();
-                                                      }
-                                                  }});
+        table[0].create = [this, showInterval](wxWindow* frame,
+                                               ui::PageServices& s) -> ui::CPageBase* {
+            ui::ImportBreathing everyLine;
+            everyLine.linesPerClockCheck = 1;
+            everyLine.interval = std::chrono::milliseconds(0);
+            everyLine.showInterval = showInterval;
+            everyLine.afterBreath = [this] {
+                snapshots.push_back(Take());
+                if (onBreath) {
+                    onBreath();
+                }
+            };
+            return new ui::CImportPage(frame, s, everyLine);
         };
         Start(std::move(table));
         ChooseMenu(main_, ids::kCmdImport);
@@ -181,6 +187,24 @@ TEST_F(ImportPage, TwoFilesShowTheirCountersAndTheTotalsAddUp) {
     page_ = main_->PageWindow();
     EXPECT_EQ(Text(ids::kTotalNewMessages), "0");
     EXPECT_EQ(Text(ids::kTotalRepeatedMessages), "0");
+}
+
+TEST_F(ImportPage, CountersRedrawnSeldomStillEndExact) {
+    // The window breathes before every line but redraws the counters only once an hour: they
+    // stay as the file began, and the totals still come out exact.
+    Open(std::chrono::hours(1));
+    const fs::path a = WriteLog(Folder() / "a.log", 1, 4);
+    Add(a);
+    Import();
+    ASSERT_EQ(snapshots.size(), 9u);  // one breath per line
+    for (const Snapshot& s : snapshots) {
+        EXPECT_EQ(s.processed, "0");
+        EXPECT_EQ(s.stored, "0");
+        EXPECT_EQ(s.lines, "9");
+    }
+    EXPECT_EQ(Text(ids::kTotalNewMessages), "4");
+    auto* gauge = Find<wxGauge>(page_, ids::kImportProgress);
+    EXPECT_EQ(gauge->GetValue(), 9);
 }
 
 TEST_F(ImportPage, TheSameFileTwiceCountsEveryMessageAsRepeated) {
