@@ -89,7 +89,6 @@ inline constexpr int kPageAbout = 10;
 inline constexpr int kSplashTimer = 1;
 inline constexpr int kSplashMilliseconds = 3000;
 
-
 // The report pages (each page's controls; the pages share numbers with other pages' controls).
 inline constexpr int kSentRadio = 1020;      // "Mensajes enviados"
 inline constexpr int kReceivedRadio = 1021;  // "Mensajes recibidos"
