@@ -4,9 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <system_error>
 #include <utility>
 
+#include "db/CipherProvider.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/JetDialect.h"
@@ -18,6 +20,16 @@ namespace morvax::db {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Process-wide engine settings, made once before the first connection opens. Each connection of
+// ours is used by one thread at a time, so the engine's per-call locking is not needed, and
+// its allocation statistics (a lock around every allocation) are never read.
+void SetUpEngine() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+constexpr int kThreadingFlags = SQLITE_OPEN_NOMUTEX;
 
 // Every write permission bit cleared: the file's read-only attribute. Checked by hand because
 // SQLite only notices it when the process lacks the right (root writes such files anyway).
@@ -42,6 +54,7 @@ void Configure(detail::Connection& core, std::string_view connect,
     sqlite3* handle = core.Handle();
     std::string password = PasswordFromConnect(connect);
     if (!password.empty()) {
+        UseCachedCipherContexts();
         Check(handle, sqlite3_key(handle, password.data(), static_cast<int>(password.size())));
     }
     Check(handle, sqlite3_busy_timeout(handle, static_cast<int>(busyTimeout.count())));
@@ -106,8 +119,9 @@ void Database::Open(const fs::path& path, std::string_view connect, const OpenOp
         throw DbError(SQLITE_READONLY, "the database file is read-only: " + PathText(path));
     }
 
+    SetUpEngine();
     sqlite3* handle = nullptr;
-    int flags = options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    int flags = (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | kThreadingFlags;
     int rc = sqlite3_open_v2(PathText(path).c_str(), &handle, flags, nullptr);
     auto core = std::make_shared<detail::Connection>(handle);
     if (rc != SQLITE_OK) {
@@ -137,9 +151,10 @@ Database Database::Create(const fs::path& path, std::string_view connect) {
     if (fs::exists(path, ec) || ec) {
         throw DbError(kDatabaseExists, "the file already exists: " + PathText(path));
     }
+    SetUpEngine();
     sqlite3* handle = nullptr;
     int rc = sqlite3_open_v2(PathText(path).c_str(), &handle,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kThreadingFlags, nullptr);
     auto core = std::make_shared<detail::Connection>(handle);
     if (rc != SQLITE_OK) {
         throw DbError(rc & 0xff, std::string(sqlite3_errstr(rc)) + ": " + PathText(path));

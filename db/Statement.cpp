@@ -136,6 +136,12 @@ Statement& Statement::BindText(int index, std::string_view text) {
     return *this;
 }
 
+Statement& Statement::BindTextInPlace(int index, std::string_view text) {
+    CheckBind(sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
+                                SQLITE_STATIC));
+    return *this;
+}
+
 Statement& Statement::BindInt(int index, std::int64_t value) {
     CheckBind(sqlite3_bind_int64(statement_, index, value));
     return *this;

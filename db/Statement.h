@@ -44,6 +44,9 @@ class Statement {
 
     // Parameters are numbered from 1, as in SQLite. Each returns *this for chaining.
     Statement& BindText(int index, std::string_view text);
+    // Binds without copying: `text` must stay unchanged until the statement has been executed
+    // or reset and bound again. For hot inserts whose values outlive the call.
+    Statement& BindTextInPlace(int index, std::string_view text);
     Statement& BindInt(int index, std::int64_t value);
     Statement& BindDouble(int index, double value);
     Statement& BindNull(int index);

@@ -117,6 +117,7 @@ class CSendmailImporter {
     void ProcessSenderLine(std::string_view rest, std::string_view queueId, const DateTime& date);
     bool ProcessDeliveryLine(std::string_view rest, std::string_view queueId);
 
+    void StoreMessage(const MessageRecord& message, FileImportResult& result);
     void CommitBatch(FileImportResult& result);
     void TakeBackLost(FileImportResult& result);
     void ShowError(std::string_view text);

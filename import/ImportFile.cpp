@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The import of one log file: the checking pass, then the line loop that assembles messages
-// and stores each one as it completes, with the counters the import page shows.
+// (on a reading thread, ahead) and stores each one as it completes, with the counters the
+// import page shows.
 #include "db/DbError.h"
 #include "import/CSendmailImporter.h"
 #include "import/ImportProgress.h"
 #include "import/LogReader.h"
 #include "import/LogText.h"
 #include "import/MessageStoreWriter.h"
+#include "import/ParseAhead.h"
 #include "platform/UserPrompts.h"
 #include "resources/Texts.h"
 
@@ -49,35 +51,22 @@ FileImportResult CSendmailImporter::ImportFile() {
     result.lines = check.lines;
     page_->OnFileChecked(check.lines);
 
-    std::string_view raw;
-    std::string line;
-    while (file.Next(raw)) {
-        page_->OnLine(++result.processed);
-        NormalizeLogLine(raw, line);
-        const std::string queueId = ProcessLine(line);
-        if (queueId.empty()) {
-            continue;
+    {
+        ParseAhead parser(*this, file);
+        ParseAhead::Chunk chunk;
+        // The page hears of every line, in order, as if each were parsed right then.
+        const auto reachLine = [&](long long line) {
+            while (result.processed < line) {
+                page_->OnLine(++result.processed);
+            }
+        };
+        while (parser.Next(chunk)) {
+            for (const ParseAhead::Completed& completed : chunk.messages) {
+                reachLine(completed.line);
+                StoreMessage(completed.record, result);
+            }
+            reachLine(chunk.lines);
         }
-        const std::optional<MessageRecord> message = TakePending(queueId);
-        if (!message) {
-            continue;
-        }
-        switch (WriteMessage(*message)) {
-            case WRITE_STORED:
-                ++result.stored;
-                break;
-            case WRITE_DUPLICATE:
-                ++result.repeated;
-                break;
-            default:
-                ++result.failed;
-                break;
-        }
-        TakeBackLost(result);
-        if (writer_->CommitDue()) {
-            CommitBatch(result);
-        }
-        page_->OnCounts(result.stored, result.repeated);
     }
     // A batch never spans two files.
     CommitBatch(result);
@@ -88,6 +77,25 @@ FileImportResult CSendmailImporter::ImportFile() {
     }
     result.imported = true;
     return result;
+}
+
+void CSendmailImporter::StoreMessage(const MessageRecord& message, FileImportResult& result) {
+    switch (WriteMessage(message)) {
+        case WRITE_STORED:
+            ++result.stored;
+            break;
+        case WRITE_DUPLICATE:
+            ++result.repeated;
+            break;
+        default:
+            ++result.failed;
+            break;
+    }
+    TakeBackLost(result);
+    if (writer_->CommitDue()) {
+        CommitBatch(result);
+    }
+    page_->OnCounts(result.stored, result.repeated);
 }
 
 int CSendmailImporter::WriteMessage(const MessageRecord& message) {

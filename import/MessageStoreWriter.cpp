@@ -6,6 +6,9 @@
 // into the savepoint journal, which makes the import many times slower.
 #include "import/MessageStoreWriter.h"
 
+#include <algorithm>
+#include <string>
+
 #include "db/DbError.h"
 
 #include "resources/Placeholders.h"
@@ -24,14 +27,13 @@ MessageStoreWriter::MessageStoreWriter(db::Database& db, std::chrono::millisecon
       insertEmail_(db,
                    "INSERT INTO emails (checksum, from_user, from_host, from_domain, size, date) "
                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
-      insertRecipient_(db,
-                       "INSERT INTO rcpts (email_id, to_user, to_host, to_domain, delay) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5)"),
       deleteRecipients_(db, "DELETE FROM rcpts WHERE email_id = ?1"),
       deleteEmail_(db, "DELETE FROM emails WHERE email_id = ?1") {
-    // Every page the engine reads back is decrypted and every page it writes is encrypted, so
-    // a cache that holds the growing checksum index keeps the import from re-reading it.
+    // Every page the engine reads back is decrypted, so the cache holds the pages the inserts
+    // keep touching (the right-hand edges of the tables and indexes: queue ids and dates grow
+    // with time). A bigger cache measured no faster and only costs memory.
     db.ExecuteNative("PRAGMA cache_size = -" + std::to_string(kCacheKiB));
+    RecipientInsert(1);  // a file without the table fails here, before any import
 }
 
 MessageStoreWriter::~MessageStoreWriter() {
@@ -49,10 +51,10 @@ WriteResult MessageStoreWriter::Write(const MessageRecord& m) {
     }
     std::int64_t emailId = 0;
     try {
-        insertEmail_.BindText(1, std::string_view(m.checksum))
-            .BindText(2, std::string_view(m.sender.user))
-            .BindText(3, HostOrPlaceholder(m.sender.host))
-            .BindText(4, std::string_view(m.sender.domain))
+        insertEmail_.BindTextInPlace(1, std::string_view(m.checksum))
+            .BindTextInPlace(2, std::string_view(m.sender.user))
+            .BindTextInPlace(3, HostOrPlaceholder(m.sender.host))
+            .BindTextInPlace(4, std::string_view(m.sender.domain))
             .BindNumber(5, m.size)
             .BindDate(6, m.date);
         insertEmail_.Execute();
@@ -68,14 +70,20 @@ WriteResult MessageStoreWriter::Write(const MessageRecord& m) {
         throw;
     }
     try {
-        for (std::size_t i = 0; i < m.recipients.size(); ++i) {
-            const MailAddress& r = m.recipients[i];
-            insertRecipient_.BindInt(1, emailId)
-                .BindText(2, std::string_view(r.user))
-                .BindText(3, HostOrPlaceholder(r.host))
-                .BindText(4, std::string_view(r.domain))
-                .BindText(5, std::string_view(m.delays[i]));
-            insertRecipient_.Execute();
+        for (std::size_t first = 0; first < m.recipients.size();) {
+            const std::size_t rows = std::min(kRecipientsPerInsert, m.recipients.size() - first);
+            db::Statement& insert = RecipientInsert(rows);
+            for (std::size_t row = 0; row < rows; ++row) {
+                const MailAddress& r = m.recipients[first + row];
+                const int p = static_cast<int>(row) * 5;
+                insert.BindInt(p + 1, emailId)
+                    .BindTextInPlace(p + 2, std::string_view(r.user))
+                    .BindTextInPlace(p + 3, HostOrPlaceholder(r.host))
+                    .BindTextInPlace(p + 4, std::string_view(r.domain))
+                    .BindTextInPlace(p + 5, std::string_view(m.delays[first + row]));
+            }
+            insert.Execute();
+            first += rows;
         }
     } catch (const db::DbError&) {
         RemovePartial(emailId);
@@ -83,6 +91,19 @@ WriteResult MessageStoreWriter::Write(const MessageRecord& m) {
     }
     ++uncommitted_;
     return WRITE_STORED;
+}
+
+db::Statement& MessageStoreWriter::RecipientInsert(std::size_t rows) {
+    std::optional<db::Statement>& insert = insertRecipients_[rows - 1];
+    if (!insert) {
+        std::string sql =
+            "INSERT INTO rcpts (email_id, to_user, to_host, to_domain, delay) VALUES ";
+        for (std::size_t row = 0; row < rows; ++row) {
+            sql += row == 0 ? "(?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?)";
+        }
+        insert.emplace(db_, sql);
+    }
+    return *insert;
 }
 
 // Takes out the rows of a message whose recipients could not all be stored. When even that

@@ -5,7 +5,9 @@
 // batch, which importing the same log again stores (the checksum makes import idempotent).
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <optional>
 
 #include "db/Database.h"
 #include "db/Statement.h"
@@ -19,7 +21,7 @@ class MessageStoreWriter {
   public:
     static constexpr std::chrono::milliseconds kBatchTime{250};
     // Page cache of the connection while importing.
-    static constexpr int kCacheKiB = 64 * 1024;
+    static constexpr int kCacheKiB = 8 * 1024;
 
     // Prepares the inserts on `db`, which must stay open while the writer lives. Throws
     // db::DbError when the statements cannot be prepared (a file without the tables).
@@ -53,8 +55,13 @@ class MessageStoreWriter {
     std::chrono::steady_clock::time_point batchStart_;
     long long uncommitted_ = 0;
     long long lost_ = 0;
+    // Inserts of 1 to kRecipientsPerInsert recipient rows at once: one statement per row costs
+    // the engine more than the rows themselves.
+    static constexpr std::size_t kRecipientsPerInsert = 4;
+    db::Statement& RecipientInsert(std::size_t rows);
+
     db::Statement insertEmail_;
-    db::Statement insertRecipient_;
+    std::array<std::optional<db::Statement>, kRecipientsPerInsert> insertRecipients_;
     db::Statement deleteRecipients_;
     db::Statement deleteEmail_;
 };

@@ -7,7 +7,7 @@ MORVAX_PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  libsqlcipher-dev sqlcipher iso-codes
+  libsqlcipher-dev libssl-dev sqlcipher iso-codes
   libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils
   libwxgtk3.2-dev xvfb xauth
   openbox libx11-dev

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "db/ConnectString.h"
 #include "db/Database.h"
@@ -261,8 +262,8 @@ TEST_F(ImportRunTest, FullDiskKeepsWholeMessagesAndAReimportCompletes) {
 }
 
 TEST_F(ImportRunTest, SingleFailedWriteLosesOnlyThatMessage) {
-    // Write 8 is the second recipient of the third message (3 writes per message).
-    db_.SetWriteFault(db::WriteFault{8, SQLITE_IOERR, false});
+    // Write 6 stores the recipients of the third message (its row, then its recipients' rows).
+    db_.SetWriteFault(db::WriteFault{6, SQLITE_IOERR, false});
     const ImportTotals totals = Run({WriteLog("five", TwoRecipientMessages(5))});
     db_.SetWriteFault(std::nullopt);
     EXPECT_EQ(totals.stored, 4);
@@ -270,6 +271,55 @@ TEST_F(ImportRunTest, SingleFailedWriteLosesOnlyThatMessage) {
     ASSERT_EQ(prompts_.prompts.size(), 1u);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails WHERE checksum = 'q2<q2>'"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts"), 8);
+}
+
+TEST_F(ImportRunTest, ManyRecipientsAreStoredEachWithItsOwnDelay) {
+    // Nine recipients, each delivered on a line of its own with a transmission delay of its
+    // own: the rows go in groups, and each must keep its address and its delay.
+    std::string log =
+        "Jan  5 10:00:00 mx sendmail[1]: q7: from=<a@b.cu>, size=10, class=0, nrcpts=9, "
+        "msgid=<m7>, proto=ESMTP\n";
+    for (int i = 1; i <= 9; ++i) {
+        log += "Jan  5 10:00:0" + std::to_string(i) + " mx sendmail[2]: q7: to=<u" +
+               std::to_string(i) + "@h" + std::to_string(i) +
+               ".cu>, delay=00:00:09, xdelay=00:00:0" + std::to_string(i) +
+               ", mailer=esmtp, pri=1, dsn=2.0.0, stat=Sent\n";
+    }
+    ASSERT_EQ(Run({WriteLog("nine", log)}).stored, 1);
+    db::Statement rows(db_, "SELECT to_user, to_host, delay FROM rcpts ORDER BY rowid");
+    int i = 0;
+    while (rows.Step()) {
+        ++i;
+        EXPECT_EQ(rows.ColumnText(0), "u" + std::to_string(i));
+        EXPECT_EQ(rows.ColumnText(1), "h" + std::to_string(i) + ".cu");
+        EXPECT_EQ(rows.ColumnText(2), "00:00:0" + std::to_string(i));
+    }
+    EXPECT_EQ(i, 9);
+}
+
+// A run abandoned from the storing side (here the progress display throws) must stop the
+// reading thread, even when it is waiting with a full queue, and leave whole messages only.
+TEST_F(ImportRunTest, AbandonedRunStopsReadingAndKeepsWholeMessages) {
+    class ThrowingProgress : public ImportProgress {
+      public:
+        void OnLine(long long processed) override {
+            if (processed > 1000) {
+                throw std::runtime_error("window closed");
+            }
+        }
+    } throwing;
+    const std::string path = WriteLog("big", TwoRecipientMessages(30000));
+    EXPECT_THROW(RunImport({path}, db_, throwing, prompts_, "morvax", FixedNow),
+                 std::runtime_error);
+    const long long stored = Count("SELECT COUNT(*) FROM emails");
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, 30000);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts"), 2 * stored);
+
+    // The file is fine afterwards: the rest comes with the next import.
+    const ImportTotals again = Run({path});
+    EXPECT_EQ(again.repeated, stored);
+    EXPECT_EQ(again.stored, 30000 - stored);
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+// Page encryption with cached contexts: files stay readable both ways with the stock engine
+// (the sqlcipher shell, as an outside reader of the database would use it).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "db/CipherProvider.h"
+#include "db/ConnectString.h"
+#include "db/Database.h"
+#include "db/Statement.h"
+#include "tests/db/DbTestSupport.h"
+
+namespace morvax::db {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScratchDir;
+
+// Runs the stock sqlcipher shell on `file` with `script` on its input; its output.
+std::string Shell(const fs::path& file, const std::string& script) {
+    const fs::path input = file.string() + ".sql";
+    {
+        std::FILE* f = std::fopen(input.c_str(), "w");
+        EXPECT_NE(f, nullptr);
+        std::fputs(("PRAGMA key = 'qm48t2vxr9d';\n" + script).c_str(), f);
+        std::fclose(f);
+    }
+    const std::string command =
+        "sqlcipher -batch '" + file.string() + "' < '" + input.string() + "' 2>&1";
+    std::string out;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            out.append(buffer, n);
+        }
+        EXPECT_EQ(::pclose(pipe), 0) << out;
+    }
+    fs::remove(input);
+    return out;
+}
+
+long long Count(Database& db, const std::string& sql) {
+    Statement s(db, sql);
+    EXPECT_TRUE(s.Step());
+    return s.ColumnInt(0);
+}
+
+TEST(CachedCipherContexts, FilesStayReadableByTheStockEngineBothWays) {
+    ScratchDir dir;
+    const fs::path file = dir / "shared.mdb";
+    // Written by the stock engine: a few hundred pages of rows and an index.
+    Shell(file,
+          "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT);\n"
+          "CREATE INDEX t_v ON t (v);\n"
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)\n"
+          "INSERT INTO t (v) SELECT printf('%08d-%s', i, hex(randomblob(24))) FROM n;\n");
+
+    {
+        Database db;
+        db.Open(file, ConnectString);
+        EXPECT_TRUE(CachedCipherContextsActive());
+        EXPECT_EQ(Count(db, "SELECT count(*) FROM t WHERE v LIKE '000001*'"), 100);
+        EXPECT_EQ(Count(db, "SELECT count(*) FROM t"), 3000);
+        // Rewrites existing pages and adds new ones.
+        db.ExecuteNative(
+            "UPDATE t SET v = v || '-x' WHERE id % 7 = 0;"
+            "WITH RECURSIVE n(i) AS (SELECT 3001 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+            "INSERT INTO t (v) SELECT printf('%08d-%s', i, hex(randomblob(24))) FROM n;");
+    }
+    const std::string out = Shell(file,
+                                  "PRAGMA integrity_check;\n"
+                                  "SELECT count(*), sum(v LIKE '%-x') FROM t;\n");
+    EXPECT_EQ(out, "ok\n5000|428\n");
+
+    // A wrong key is still refused at the first read.
+    Database wrong;
+    EXPECT_ANY_THROW(wrong.Open(file, ";PWD=otra"));
+}
+
+}  // namespace
+}  // namespace morvax::db
