@@ -4,12 +4,14 @@
 // last row as a report reads its named query. Prints one line per figure.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "db/DatabaseLocation.h"
 #include "db/DbError.h"
+#include "db/JetDialect.h"
 #include "db/Statement.h"
 #include "platform/UserPrompts.h"
 #include "reports/DomainReports.h"
@@ -49,14 +51,28 @@ class ReadingLauncher : public morvax::ReportLauncher {
 
 int main(int argc, char** argv) {
     using namespace morvax;
-    if (argc != 2) {
-        std::fprintf(stderr, "Uso: bench_reports BASE_DE_DATOS\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "Uso: bench_reports BASE_DE_DATOS [SENTENCIA_JET]\n");
         return 2;
     }
     databasePath = argv[1];
     if (!OpenDatabase()) {
         std::fprintf(stderr, "no se puede abrir %s\n", argv[1]);
         return 1;
+    }
+    if (argc == 3) {
+        // One statement, for looking into where a report's time goes.
+        if (const char* pragma = std::getenv("MORVAX_BENCH_PRAGMA")) {
+            DatabaseConnection.ExecuteNative(pragma);
+        }
+        const auto start = Clock::now();
+        db::Statement select(DatabaseConnection, db::TranslateJet(argv[2]));
+        long long rows = 0;
+        while (select.Step()) {
+            ++rows;
+        }
+        std::printf("rows=%lld seconds=%.3f\n", rows, Seconds(start));
+        return 0;
     }
     StderrPrompts prompts;
     ReadingLauncher launcher;

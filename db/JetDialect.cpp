@@ -8,6 +8,7 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/JetLike.h"
 #include "db/JetTokens.h"
 #include "platform/DateTime.h"
 
@@ -256,6 +257,81 @@ std::vector<bool> ConcatenationPluses(const std::vector<Token>& t) {
     return concat;
 }
 
+// ---- "x LIKE '*' + y" -------------------------------------------------------------------------
+
+// Rewrites of the suffix LIKE: per token, text to put before it, text to put instead of it
+// (for dropped tokens: nothing), and text to put after it.
+struct SuffixLikes {
+    std::vector<std::string> before, after;
+    std::vector<bool> replaced;
+    std::vector<std::string> replacement;
+};
+
+bool IsNamePath(const std::vector<Token>& t, Span span);
+
+// Where a column stands alone as the left operand of LIKE: nothing that binds tighter than
+// LIKE may come before it.
+bool StartsComparison(const std::vector<Token>& t, std::size_t first) {
+    if (first == 0) {
+        return true;
+    }
+    const Token& before = t[first - 1];
+    return IsSymbol(before, "(") || IsSymbol(before, ",") || IsWord(before, "ON") ||
+           IsWord(before, "WHERE") || IsWord(before, "AND") || IsWord(before, "OR") ||
+           IsWord(before, "NOT") || IsWord(before, "HAVING") || IsWord(before, "SELECT");
+}
+
+// And nothing that binds tighter may follow the right operand.
+bool EndsComparison(const std::vector<Token>& t, std::size_t last) {
+    if (last + 1 >= t.size()) {
+        return true;
+    }
+    const Token& next = t[last + 1];
+    if (next.kind == TokenKind::Symbol) {
+        return IsSymbol(next, ")") || IsSymbol(next, ",");
+    }
+    static constexpr std::string_view kFollowers[] = {"AND",    "OR",    "WHERE", "GROUP", "ORDER",
+                                                      "HAVING", "INNER", "LEFT",  "RIGHT", "JOIN",
+                                                      "UNION",  "FROM",  "AS"};
+    for (std::string_view word : kFollowers) {
+        if (IsWord(next, word)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "column LIKE '*' + column" becomes a call of the suffix matcher: the same answer without
+// building the pattern for every row and parsing it again (the reports join every message
+// with every local domain this way).
+SuffixLikes PlanSuffixLikes(const std::vector<Token>& t, const std::vector<bool>& concat) {
+    SuffixLikes plan;
+    plan.before.resize(t.size());
+    plan.after.resize(t.size());
+    plan.replaced.resize(t.size(), false);
+    plan.replacement.resize(t.size());
+    for (std::size_t k = 1; k + 3 < t.size(); ++k) {
+        if (!IsWord(t[k], "LIKE") || t[k + 1].kind != TokenKind::String ||
+            t[k + 1].text.size() != 3 || t[k + 1].text[1] != '*' || !IsSymbol(t[k + 2], "+") ||
+            !concat[k + 2]) {
+            continue;
+        }
+        std::optional<Span> left = OperandEndingAt(t, k - 1);
+        std::optional<Span> right = OperandStartingAt(t, k + 3);
+        if (!left || !right || !IsNamePath(t, *left) || !IsNamePath(t, *right) ||
+            !StartsComparison(t, left->first) || !EndsComparison(t, right->last) ||
+            plan.replaced[left->first] || !plan.before[left->first].empty()) {
+            continue;
+        }
+        plan.before[left->first] = std::string(kLikeSuffixFunction) + "(";
+        plan.replaced[k] = true;
+        plan.replacement[k] = ",";
+        plan.replaced[k + 1] = plan.replaced[k + 2] = true;
+        plan.after[right->last] = ")";
+    }
+    return plan;
+}
+
 // ---- select list -----------------------------------------------------------------------------
 
 struct SelectPlan {
@@ -263,6 +339,12 @@ struct SelectPlan {
     std::vector<bool> drop;               // per token: left out (TOP n)
     std::string limit;                    // the n of TOP n
 };
+
+bool IsColumnReference(const std::vector<Token>& t, std::size_t first, std::size_t last);
+
+bool IsNamePath(const std::vector<Token>& t, Span span) {
+    return IsColumnReference(t, span.first, span.last) && !IsKeyword(t[span.first]);
+}
 
 bool IsColumnReference(const std::vector<Token>& t, std::size_t first, std::size_t last) {
     for (std::size_t i = first; i <= last; ++i) {
@@ -402,6 +484,7 @@ std::string TranslateJet(std::string_view jetSql) {
     }
     std::vector<bool> concat = ConcatenationPluses(t);
     SelectPlan plan = PlanSelect(t);
+    SuffixLikes likes = PlanSuffixLikes(t, concat);
 
     std::string out;
     out.reserve(jetSql.size() + 64);
@@ -410,7 +493,12 @@ std::string TranslateJet(std::string_view jetSql) {
         if (plan.drop[i]) {
             continue;
         }
+        if (likes.replaced[i]) {
+            out += likes.replacement[i];
+            continue;
+        }
         out += token.space;
+        out += likes.before[i];
         switch (token.kind) {
             case TokenKind::Name:
                 out += detail::QuoteIdentifier(detail::NameOf(token));
@@ -443,6 +531,7 @@ std::string TranslateJet(std::string_view jetSql) {
                 out += token.text;
                 break;
         }
+        out += likes.after[i];
         out += plan.aliasAfter[i];
     }
     if (!plan.limit.empty()) {

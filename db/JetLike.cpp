@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <string>
 #include <vector>
 
 #include "db/DbError.h"
@@ -254,7 +255,44 @@ void LikeFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
     }
 }
 
+// jet_like_suffix(text, suffix): text LIKE '*' + suffix. NULL when either is NULL, as the
+// concatenation and the LIKE would give.
+void LikeSuffixFunction(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    int textSize = sqlite3_value_bytes(argv[0]);
+    const auto* suffix = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    int suffixSize = sqlite3_value_bytes(argv[1]);
+    if (text == nullptr || suffix == nullptr) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    try {
+        bool match =
+            JetLikeSuffixMatch(std::string_view(suffix, static_cast<std::size_t>(suffixSize)),
+                               std::string_view(text, static_cast<std::size_t>(textSize)));
+        sqlite3_result_int(context, match ? 1 : 0);
+    } catch (...) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
 }  // namespace
+
+bool JetLikeSuffixMatch(std::string_view suffix, std::string_view text) {
+    if (IsAscii(suffix) && !HasWildcard(suffix)) {
+        return suffix.size() <= text.size() &&
+               EqualsFoldedAscii(text.substr(text.size() - suffix.size()), suffix);
+    }
+    std::string pattern;
+    pattern.reserve(suffix.size() + 1);
+    pattern += '*';
+    pattern += suffix;
+    return JetLikeMatch(pattern, text);
+}
 
 bool JetLikeMatch(std::string_view pattern, std::string_view text) {
     // Fast paths for the shapes the reports use, "'*' + localdomain" above all: a suffix, a
@@ -307,6 +345,9 @@ void RegisterJetFunctions(sqlite3* db) {
         Check(db, sqlite3_create_function_v2(db, "like", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                              nullptr, LikeFunction, nullptr, nullptr, nullptr));
     }
+    Check(db, sqlite3_create_function_v2(db, std::string(kLikeSuffixFunction).c_str(), 2,
+                                         SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                         LikeSuffixFunction, nullptr, nullptr, nullptr));
 }
 
 }  // namespace morvax::db

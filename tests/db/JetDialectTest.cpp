@@ -34,8 +34,23 @@ TEST(TranslateJet, RewritesTheJetForms) {
         {"SELECT * FROM e WHERE d > #12/29/1899 06:00:00#", "SELECT * FROM e WHERE d > (-1.25)"},
         {"SELECT * FROM e WHERE d < #12:00 PM#", "SELECT * FROM e WHERE d < 0.5"},
         // text joined with '+' and '&'
+        {"SELECT * FROM m INNER JOIN l ON m.h LIKE 'x*' + l.d",
+         "SELECT * FROM m INNER JOIN l ON m.h LIKE 'x*' || l.d"},
+        // "column LIKE '*' + column" calls the suffix matcher; other shapes stay LIKE
         {"SELECT * FROM m INNER JOIN l ON m.h LIKE '*' + l.d",
-         "SELECT * FROM m INNER JOIN l ON m.h LIKE '*' || l.d"},
+         "SELECT * FROM m INNER JOIN l ON jet_like_suffix(m.h, l.d)"},
+        {"SELECT * FROM ((m INNER JOIN l ON m.h LIKE \"*\" + [l].[d]) ) WHERE x = 1",
+         R"(SELECT * FROM ((m INNER JOIN l ON jet_like_suffix(m.h, "l"."d")) ) WHERE x = 1)"},
+        {"SELECT a FROM t WHERE NOT h LIKE '*' + d AND b = 1",
+         R"(SELECT a AS "a" FROM t WHERE NOT jet_like_suffix(h, d) AND b = 1)"},
+        {"SELECT a FROM t WHERE h NOT LIKE '*' + d",
+         R"(SELECT a AS "a" FROM t WHERE h NOT LIKE '*' || d)"},
+        {"SELECT a FROM t WHERE x + h LIKE '*' + d",
+         R"(SELECT a AS "a" FROM t WHERE x + h LIKE '*' || d)"},
+        {"SELECT a FROM t WHERE h LIKE '*' + d + '.cu'",
+         R"(SELECT a AS "a" FROM t WHERE h LIKE '*' || d || '.cu')"},
+        {"SELECT a FROM t WHERE h LIKE '*' + Trim(d)",
+         R"(SELECT a AS "a" FROM t WHERE h LIKE '*' || Trim(d))"},
         {"SELECT a + b + '.' + Trim(c) AS x FROM t", "SELECT a || b || '.' || Trim(c) AS x FROM t"},
         {"SELECT a + (b + 1) AS x FROM t", "SELECT a + (b + 1) AS x FROM t"},
         {"SELECT a & b AS x FROM t", "SELECT a || b AS x FROM t"},
@@ -140,6 +155,9 @@ TEST(TranslateJet, TranslatedStatementsRunWithJetMeaning) {
                      {"ana@empresa.cu", "pepe@Mail.X.Com"});
     db.Execute("INSERT INTO localdomains (localdomain) VALUES ('EMPRESA.CU')");
     db.Execute("INSERT INTO dominios (dominio) VALUES ('MAIL.X.COM')");
+    db.Execute("INSERT INTO localdomains (localdomain) VALUES ('mail.?.com')");
+    db.Execute("INSERT INTO localdomains (localdomain) VALUES ('x.com')");
+    db.Execute("INSERT INTO localdomains (localdomain) VALUES (NULL)");
 
     struct Case {
         const char* jet;
@@ -155,6 +173,14 @@ TEST(TranslateJet, TranslatedStatementsRunWithJetMeaning) {
         {"SELECT mensajes.to_user FROM mensajes INNER JOIN dominios ON mensajes.to_host = "
          "dominios.dominio ORDER BY mensajes.to_user",
          "luis,pepe"},
+        // a message counts once per local domain it matches; a domain with wildcards is a
+        // pattern, as in the concatenated form
+        {"SELECT Count(*) FROM (mensajes INNER JOIN localdomains ON mensajes.to_host "
+         "LIKE '*' + localdomains.localdomain)",
+         "5"},
+        {"SELECT Count(*) FROM (mensajes INNER JOIN dominios ON mensajes.to_host "
+         "LIKE '*' + dominios.dominio)",
+         "2"},
         {"SELECT to_user FROM rcpts WHERE to_host LIKE 'mail.?.com' ORDER BY to_user", "luis,pepe"},
         {"SELECT to_user FROM rcpts WHERE to_user LIKE '[a-l]*' ORDER BY to_user", "ana,luis"},
         {"SELECT to_user FROM rcpts WHERE to_user NOT LIKE '[!p]*' ORDER BY to_user", "pepe"},

@@ -139,6 +139,8 @@ TEST(JetLike, AgreesWithAPlainRecursiveMatcher) {
         }
         ASSERT_EQ(JetLikeMatch(pattern, text), Reference(pattern, text))
             << "'" << text << "' LIKE '" << pattern << "'";
+        ASSERT_EQ(JetLikeSuffixMatch(pattern, text), Reference("*" + pattern, text))
+            << "'" << text << "' LIKE '*' + '" << pattern << "'";
     }
 }
 
