@@ -264,7 +264,7 @@ std::vector<bool> ConcatenationPluses(const std::vector<Token>& t) {
 struct SuffixLikes {
     std::vector<std::string> before, after;
     std::vector<bool> replaced;
-    std::vector<std::string> replacement;
+    std::vector<std::string_view> replacement;
 };
 
 bool IsNamePath(const std::vector<Token>& t, Span span);

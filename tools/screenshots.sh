@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Saves PNG pictures of the program's windows under Xvfb with the openbox window manager: the
 # splash, the main window with each page (the import page during and after a run over a
-# generated log of 300,000 lines) and the help window.
+# generated log of 300,000 lines), a report window with the domains report of that log, and
+# the help window.
 #   tools/screenshots.sh [OUTPUT-FOLDER]      (default: screenshots; BUILD=build-dir)
 set -euo pipefail
 cd "$(dirname "$0")/.."

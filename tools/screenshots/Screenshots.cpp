@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Takes pictures of the program's windows for review: the splash, the main window with each of
-// its pages (the import page during and after a run over a real log) and the help window. It
-// builds the same windows the program shows, on a scratch database, and reads the screen under
-// Xvfb. Run through tools/screenshots.sh.
+// its pages (the import page during and after a run over a real log), a report window with the
+// domains report of that log, and the help window. It builds the same windows the program
+// shows, on a scratch database, and reads the screen under Xvfb. Run through
+// tools/screenshots.sh.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "platform/ProgramInfo.h"
 #include "platform/UserPrompts.h"
 #include "platform/ui/WxUserPrompts.h"
+#include "printengine/ui/ReportFrame.h"
 #include "printengine/ui/ReportWindows.h"
 #include "reports/viewer/CPrintEngine.h"
 #include "reports/viewer/CReportViewer.h"
@@ -177,6 +179,26 @@ class ScreenshotApp : public wxApp {
         for (const auto& reportPage : reportPages) {
             Choose(*main, reportPage.command);
             ok &= Capture(main, out / reportPage.file);
+        }
+
+        // A real report in its window: the domains that wrote to the local ones in the log
+        // imported above.
+        Choose(*main, ids::kCmdDomainReport);
+        Press(main->PageWindow(), ids::kIdOk);
+        Settle(1500);
+        printengine::ui::ReportFrame* report = nullptr;
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (auto* frame = dynamic_cast<printengine::ui::ReportFrame*>(window)) {
+                report = frame;
+            }
+        }
+        if (report != nullptr) {
+            ok &= Capture(report, out / "15-report-window.png");
+            report->Destroy();
+            Settle();
+        } else {
+            std::fprintf(stderr, "the report window did not open\n");
+            ok = false;
         }
 
         Choose(*main, ids::kCmdHelpContents);
