@@ -135,13 +135,22 @@ DomainListView::DomainListView(wxWindow* page, DomainTargetList& model, const Re
     Place(remove_, rects.remove);
     remove_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRemove(); });
     remove_->Disable();
-    // Where this platform's buttons need more room than the template gives, the target group
-    // grows to the right so that they stay inside it.
+    // Where this platform's buttons need more room than the template gives, they move left
+    // and the list gives up that width, so that the target group keeps its place between the
+    // page's rule lines; only a list that would become too narrow makes the group grow.
     if (auto* group = page->FindWindow(ids::kTargetGroup)) {
         const int margin = DialogToPixels(page, {0, 0, 6, 0}).width;
         const int right = std::max(add_->GetRect().GetRight(), remove_->GetRect().GetRight());
         wxRect box = group->GetRect();
-        if (right + margin > box.GetRight()) {
+        const int overflow = right + margin - box.GetRight();
+        const int narrowest = DialogToPixels(page, {0, 0, 60, 0}).width;
+        if (overflow > 0 && list_->GetSize().x - overflow >= narrowest) {
+            for (wxWindow* button :
+                 {static_cast<wxWindow*>(add_), static_cast<wxWindow*>(remove_)}) {
+                button->Move(button->GetPosition().x - overflow, button->GetPosition().y);
+            }
+            list_->SetSize(list_->GetSize().x - overflow, list_->GetSize().y);
+        } else if (overflow > 0) {
             box.SetRight(right + margin);
             group->SetSize(box);
         }

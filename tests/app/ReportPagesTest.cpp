@@ -12,6 +12,7 @@
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
+#include <wx/statline.h>
 
 #include "platform/ui/WxUserPrompts.h"
 #include "reports/ui/CReportPage.h"
@@ -185,6 +186,33 @@ TEST_F(ReportPages, DefaultsStoreTheStatementAndOpenTheReportTwice) {
         }
         EXPECT_EQ(main_->PageWindow(), page_);  // the page stays
         launcher.launches.clear();
+        Stop();
+    }
+}
+
+// Where this platform's buttons are wider than the template allows, the domain list makes room:
+// the list and its buttons stay inside the target group, side by side, and the group stays
+// within the page's rule lines.
+TEST_F(ReportPages, DomainListAndButtonsStayInsideTheGroupBetweenTheRules) {
+    for (const int command : {ids::kCmdDomainReport, ids::kCmdUserDomainReport}) {
+        SCOPED_TRACE(command);
+        Open(command);
+        const wxRect group = Find<wxStaticBox>(page_, ids::kTargetGroup)->GetRect();
+        const wxRect list = page_->FindWindow(ids::kReportDomainList)->GetRect();
+        int ruleRight = 0;
+        for (wxWindow* child : page_->GetChildren()) {
+            if (dynamic_cast<wxStaticLine*>(child) != nullptr) {
+                ruleRight = std::max(ruleRight, child->GetRect().GetRight());
+            }
+        }
+        ASSERT_GT(ruleRight, 0);
+        EXPECT_LE(group.GetRight(), ruleRight);
+        EXPECT_TRUE(group.Contains(list));
+        for (const int id : {ids::kReportAddDomain, ids::kReportRemoveDomain, ids::kAnyDomain}) {
+            const wxRect control = page_->FindWindow(id)->GetRect();
+            EXPECT_TRUE(group.Contains(control)) << id;
+            EXPECT_FALSE(control.Intersects(list)) << id;
+        }
         Stop();
     }
 }
