@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
 morvax_install_deps
+morvax_install_spanish_locale
 
 jobs=$(nproc)
 werror=OFF

@@ -11,6 +11,7 @@ MORVAX_PACKAGES=(
   libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils
   libwxgtk3.2-dev xvfb xauth
   openbox libx11-dev
+  locales
 )
 
 morvax_install_deps() {
@@ -29,4 +30,18 @@ morvax_install_deps() {
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The window tests also run once in Spanish (dates day first): the es_ES.UTF-8 locale must exist.
+morvax_install_spanish_locale() {
+  if locale -a 2>/dev/null | grep -qi '^es_ES\.utf-\?8$'; then
+    return 0
+  fi
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  if [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null; then
+    $sudo sed -i 's/^# *\(es_ES.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^es_ES.UTF-8 UTF-8' /etc/locale.gen || echo 'es_ES.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null
+  fi
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -13,6 +14,8 @@
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/statline.h>
+#include <wx/textctrl.h>
+#include <wx/uilocale.h>
 
 #include "platform/ui/WxUserPrompts.h"
 #include "reports/ui/CReportPage.h"
@@ -215,6 +218,36 @@ TEST_F(ReportPages, DomainListAndButtonsStayInsideTheGroupBetweenTheRules) {
         }
         Stop();
     }
+}
+
+// The text a date picker shows (its inner text field on this platform).
+wxString ShownText(wxWindow* window) {
+    if (auto* text = dynamic_cast<wxTextCtrl*>(window)) {
+        return text->GetValue();
+    }
+    for (wxWindow* child : window->GetChildren()) {
+        if (wxString shown = ShownText(child); !shown.empty()) {
+            return shown;
+        }
+    }
+    return {};
+}
+
+// The program starts with the user's locale, so the pickers show dates in its order: day first
+// in Spanish. The window tests run once more under es_ES.UTF-8 with MORVAX_EXPECT_SPANISH set
+// (see tests/app/CMakeLists.txt), where a missing Spanish locale is a failure.
+TEST_F(ReportPages, DatesShowInTheOrderOfTheUsersLocale) {
+    const bool spanish = wxUILocale::GetCurrent().GetName().StartsWith("es");
+    if (std::getenv("MORVAX_EXPECT_SPANISH") != nullptr) {
+        ASSERT_TRUE(spanish) << "es_ES.UTF-8 is not installed (scripts/deps.sh installs it)";
+    }
+    Open(ids::kCmdDomainReport);
+    auto* initial = Find<wxDatePickerCtrl>(page_, ids::kDomainPickers[0]);
+    ASSERT_NE(initial, nullptr);
+    initial->SetValue(wxDateTime(8, wxDateTime::Mar, 2026));
+    Flush();
+    const std::string shown = ui::ToUtf8(ShownText(initial));
+    EXPECT_EQ(shown.substr(0, 6), spanish ? "08/03/" : "03/08/") << shown;
 }
 
 TEST_F(ReportPages, AnyDomainEnablesTheListAndItsButtons) {
