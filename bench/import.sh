@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # End to end: morvax-cli import of a 1,000,000-line genlog file into a fresh copy of the
-# supplied database. Usage: bench/import.sh [LINES]
-# Ends with: lines_per_second=N peak_rss_mb=M
+# supplied database, RUNS times (default 3; this machine's speed drifts by ~15 % over minutes),
+# each run printed, then the median run.
+# Usage: [RUNS=n] bench/import.sh [LINES]
+# Ends with: lines_per_second=N peak_rss_mb=M   (the median run's figures)
 . "$(dirname "$0")/common.sh"
 lines=${1:-1000000}
+runs=${RUNS:-3}
 log=$(genlog_file "$lines" 42)
 db="$work/import-bench.mdb"
-rm -f "$db" "$db-journal"
-"$bin/mkdb" "$db" >/dev/null
 stats="$work/import-time.txt"
-/usr/bin/time -f "%e %M" -o "$stats" "$bin/morvax-cli" --db "$db" import "$log" >"$work/import-out.txt"
+results="$work/import-runs.txt"
+: >"$results"
+for run in $(seq "$runs"); do
+  rm -f "$db" "$db-journal"
+  "$bin/mkdb" "$db" >/dev/null
+  /usr/bin/time -f "%e %M" -o "$stats" "$bin/morvax-cli" --db "$db" import "$log" >"$work/import-out.txt"
+  read -r seconds rss_kb <"$stats"
+  echo "$seconds $rss_kb" >>"$results"
+  awk -v r="$run" -v l="$lines" -v s="$seconds" -v m="$rss_kb" \
+    'BEGIN { printf "run %d: seconds=%s lines_per_second=%d peak_rss_mb=%.1f\n", r, s, l / s, m / 1024 }'
+done
 tail -n 2 "$work/import-out.txt"
-read -r seconds rss_kb <"$stats"
-awk -v l="$lines" -v s="$seconds" -v r="$rss_kb" \
-  'BEGIN { printf "seconds=%s\nlines_per_second=%d peak_rss_mb=%.1f\n", s, l / s, r / 1024 }'
+sort -n "$results" | awk -v l="$lines" '{ s[NR] = $1; m[NR] = $2 }
+  END { i = int((NR + 1) / 2); printf "seconds=%s\nlines_per_second=%d peak_rss_mb=%.1f\n", s[i], l / s[i], m[i] / 1024 }'
