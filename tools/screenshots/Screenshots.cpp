@@ -150,6 +150,8 @@ class ScreenshotApp : public wxApp {
         Press(main->PageWindow(), ids::kAddButton);
         Press(main->PageWindow(), ids::kIdOk);
         ok &= runningShot;
+        // GTK draws the bar's last steps a frame or two later than the run ends.
+        Settle(2000);
         ok &= Capture(main, out / "04-import-done.png");
 
         DatabaseConnection.ExecuteNative(
