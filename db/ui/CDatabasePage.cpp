@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include "db/DatabaseLocation.h"
 #include "db/ui/DatabaseFileCommands.h"
@@ -58,6 +59,7 @@ void CDatabasePage::OnChangeLocation() {
     if (!chosen) {
         return;
     }
+    wxBusyCursor busy;
     if (ChangeDatabaseLocation(*chosen, services_.prompts, services_.registry, MainTitle())) {
         pathEdit_->ChangeValue(FromUtf8(databasePath));
     }
@@ -73,6 +75,7 @@ void CDatabasePage::OnMakeCopy() {
     if (!chosen) {
         return;
     }
+    wxBusyCursor busy;  // the whole file is copied
     (void)MakeDatabaseCopy(*chosen, services_.prompts);
 }
 

@@ -5,6 +5,7 @@
 #include <wx/datectrl.h>
 #include <wx/stattext.h>
 #include <wx/timectrl.h>
+#include <wx/utils.h>
 
 #include "platform/ui/SunkenLabel.h"
 #include "platform/ui/WxUserPrompts.h"
@@ -43,7 +44,10 @@ CDeleteMessagesPage::CDeleteMessagesPage(wxWindow* frame, PageServices& services
 }
 
 void CDeleteMessagesPage::OnInitDialog() {
-    model_.Initialize();
+    {
+        wxBusyCursor busy;
+        model_.Initialize();
+    }
     ShowValue(initialDate_, initialTime_, model_.range.initial);
     ShowValue(finalDate_, finalTime_, model_.range.final);
 }
@@ -51,6 +55,7 @@ void CDeleteMessagesPage::OnInitDialog() {
 void CDeleteMessagesPage::OnOK() {
     model_.range.initial = ReadValue(initialDate_, initialTime_);
     model_.range.final = ReadValue(finalDate_, finalTime_);
+    wxBusyCursor busy;  // deleting and compacting a big file takes a while
     switch (model_.RequestDeletion()) {
         case DeletionOutcome::Refused:
         case DeletionOutcome::Cancelled:

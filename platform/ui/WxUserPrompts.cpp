@@ -3,6 +3,7 @@
 #include "platform/ui/WxUserPrompts.h"
 
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 namespace morvax::ui {
 
@@ -35,6 +36,8 @@ PromptAnswer WxUserPrompts::Show(std::string_view text, std::string_view caption
             style |= wxICON_NONE;
             break;
     }
+    // A message in the middle of long work shows the normal pointer while it waits.
+    wxBusyCursorSuspender normalPointer;
     wxMessageDialog box(owner_, FromUtf8(text), FromUtf8(caption), style);
     switch (box.ShowModal()) {
         case wxID_YES:

@@ -12,6 +12,7 @@
 #include <wx/statbox.h>
 #include <wx/statline.h>
 #include <wx/timectrl.h>
+#include <wx/utils.h>
 
 #include "platform/ui/SunkenLabel.h"
 #include "platform/ui/WxUserPrompts.h"
@@ -268,7 +269,11 @@ CReportPage::CReportPage(wxWindow* frame, std::string_view header, const PickerI
 }
 
 void CReportPage::OnInitDialog() {
-    Request().Initialize();
+    {
+        // The user list reads every message of the local domains: seconds on a big file.
+        wxBusyCursor busy;
+        Request().Initialize();
+    }
     ShowLists();
     sent_->SetValue(true);
     ShowValue(initialDate_, initialTime_, Request().range.initial);
@@ -279,11 +284,15 @@ void CReportPage::OnOK() {
     Request().range.initial = ReadValue(initialDate_, initialTime_);
     Request().range.final = ReadValue(finalDate_, finalTime_);
     ReadLists();
+    wxBusyCursor busy;  // the statement runs and the report is laid out
     (void)Request().RequestReport();
 }
 
 void CReportPage::OnDirection(Direction direction) {
-    Request().ClickDirection(direction);
+    {
+        wxBusyCursor busy;  // the user list is read again
+        Request().ClickDirection(direction);
+    }
     targetGroup_->SetLabel(FromUtf8(Request().TargetCaption()));
     OnDirectionClicked();
 }

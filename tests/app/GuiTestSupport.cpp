@@ -10,6 +10,7 @@
 #include <wx/button.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "app/MainMenu.h"
 #include "db/DatabaseLocation.h"
@@ -116,22 +117,27 @@ MainWindowTest::~MainWindowTest() {
 
 namespace {
 
-// A page owns its launcher; this one passes every report on to the test's recorder.
+// A page owns its launcher; this one passes every report on to the test's recorder, noting
+// whether the busy pointer was showing.
 class ForwardingLauncher : public ReportLauncher {
   public:
-    explicit ForwardingLauncher(ReportLauncher& target) : target_(target) {}
+    ForwardingLauncher(ReportLauncher& target, std::vector<bool>& busy)
+        : target_(target), busy_(busy) {}
     void ShowReport(std::string_view reportFile, std::string_view title, int optionFlag) override {
+        busy_.push_back(wxIsBusy());
         target_.ShowReport(reportFile, title, optionFlag);
     }
 
   private:
     ReportLauncher& target_;
+    std::vector<bool>& busy_;
 };
 
 }  // namespace
 
 CMainDlg& MainWindowTest::Start() {
-    return Start(MakePageTable([this] { return std::make_unique<ForwardingLauncher>(launcher); }));
+    return Start(MakePageTable(
+        [this] { return std::make_unique<ForwardingLauncher>(launcher, busyAtLaunch); }));
 }
 
 CMainDlg& MainWindowTest::Start(std::vector<PageSlot> table) {

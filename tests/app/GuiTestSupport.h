@@ -98,6 +98,8 @@ class MainWindowTest : public ::testing::Test {
     ui::PageServices services;
     // Every report that a report page of Start() asks for.
     RecordingLauncher launcher;
+    // For each of those reports: whether the busy pointer showed while it was asked for.
+    std::vector<bool> busyAtLaunch;
     // The print engine of the menu's report command; none when null.
     CPrintEngine* printEngine = nullptr;
     CMainDlg* main_ = nullptr;

@@ -16,6 +16,7 @@
 #include <wx/statline.h>
 #include <wx/textctrl.h>
 #include <wx/uilocale.h>
+#include <wx/utils.h>
 
 #include "platform/ui/WxUserPrompts.h"
 #include "reports/ui/CReportPage.h"
@@ -188,7 +189,11 @@ TEST_F(ReportPages, DefaultsStoreTheStatementAndOpenTheReportTwice) {
             EXPECT_EQ(launch.optionFlag, c.optionFlag);
         }
         EXPECT_EQ(main_->PageWindow(), page_);  // the page stays
+        // The busy pointer showed while the report was asked for, and is gone afterwards.
+        EXPECT_EQ(busyAtLaunch, (std::vector<bool>{true, true}));
+        EXPECT_FALSE(wxIsBusy());
         launcher.launches.clear();
+        busyAtLaunch.clear();
         Stop();
     }
 }
