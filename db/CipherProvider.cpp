@@ -83,7 +83,7 @@ int BufferedRandom(void* /*ctx*/, void* buffer, int length) {
 }
 
 // A context keyed once and restarted for every page while the key stays the same.
-template <typename Context>
+template <typename Context, void (*Free)(Context*)>
 struct KeyedContext {
     Context* context = nullptr;
     std::array<unsigned char, 64> key{};
@@ -106,21 +106,17 @@ struct KeyedContext {
         OPENSSL_cleanse(key.data(), key.size());
         keySize = -1;
     }
-};
-
-struct MacState : KeyedContext<EVP_MAC_CTX> {
-    ~MacState() {
+    KeyedContext() = default;
+    KeyedContext(const KeyedContext&) = delete;
+    KeyedContext& operator=(const KeyedContext&) = delete;
+    ~KeyedContext() {
         Forget();
-        EVP_MAC_CTX_free(context);
+        Free(context);
     }
 };
 
-struct CipherState : KeyedContext<EVP_CIPHER_CTX> {
-    ~CipherState() {
-        Forget();
-        EVP_CIPHER_CTX_free(context);
-    }
-};
+using MacState = KeyedContext<EVP_MAC_CTX, EVP_MAC_CTX_free>;
+using CipherState = KeyedContext<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 
 const EVP_CIPHER* Aes256Cbc() {
     static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);

@@ -7,6 +7,7 @@
 #include <wx/timectrl.h>
 #include <wx/utils.h>
 
+#include "platform/ui/PickerValues.h"
 #include "platform/ui/SunkenLabel.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
@@ -48,13 +49,13 @@ void CDeleteMessagesPage::OnInitDialog() {
         wxBusyCursor busy;
         model_.Initialize();
     }
-    ShowValue(initialDate_, initialTime_, model_.range.initial);
-    ShowValue(finalDate_, finalTime_, model_.range.final);
+    ShowDateTime(initialDate_, initialTime_, model_.range.initial);
+    ShowDateTime(finalDate_, finalTime_, model_.range.final);
 }
 
 void CDeleteMessagesPage::OnOK() {
-    model_.range.initial = ReadValue(initialDate_, initialTime_);
-    model_.range.final = ReadValue(finalDate_, finalTime_);
+    model_.range.initial = ReadDateTime(initialDate_, initialTime_);
+    model_.range.final = ReadDateTime(finalDate_, finalTime_);
     wxBusyCursor busy;  // deleting and compacting a big file takes a while
     switch (model_.RequestDeletion()) {
         case DeletionOutcome::Refused:
@@ -64,33 +65,6 @@ void CDeleteMessagesPage::OnOK() {
             HidePage();
             return;
     }
-}
-
-void CDeleteMessagesPage::ShowValue(wxDatePickerCtrl* date, wxTimePickerCtrl* time,
-                                    const DateTime& value) {
-    if (!value.IsValid()) {
-        return;
-    }
-    const wxDateTime moment(static_cast<wxDateTime::wxDateTime_t>(value.Day()),
-                            static_cast<wxDateTime::Month>(value.Month() - 1), value.Year(),
-                            static_cast<wxDateTime::wxDateTime_t>(value.Hour()),
-                            static_cast<wxDateTime::wxDateTime_t>(value.Minute()),
-                            static_cast<wxDateTime::wxDateTime_t>(value.Second()));
-    date->SetValue(moment);
-    time->SetValue(moment);
-}
-
-DateTime CDeleteMessagesPage::ReadValue(const wxDatePickerCtrl* date,
-                                        const wxTimePickerCtrl* time) {
-    const wxDateTime day = date->GetValue();
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    if (!day.IsValid() || !time->GetTime(&hour, &minute, &second)) {
-        return {};
-    }
-    return DateTime::FromParts(day.GetYear(), static_cast<int>(day.GetMonth()) + 1, day.GetDay(),
-                               hour, minute, second);
 }
 
 }  // namespace morvax::ui

@@ -24,13 +24,6 @@ class CDeleteMessagesPage : public CPageBase {
     void OnOK() override;
 
   private:
-    // Pickers show `value`; an invalid value leaves them at the present moment, as a picker
-    // that cannot be empty shows it.
-    static void ShowValue(wxDatePickerCtrl* date, wxTimePickerCtrl* time, const DateTime& value);
-    // The date of `date` with the time of `time`, to the second.
-    [[nodiscard]] static DateTime ReadValue(const wxDatePickerCtrl* date,
-                                            const wxTimePickerCtrl* time);
-
     DeleteMessagesModel model_;
     wxDatePickerCtrl* initialDate_ = nullptr;
     wxTimePickerCtrl* initialTime_ = nullptr;

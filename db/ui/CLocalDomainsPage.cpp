@@ -6,6 +6,7 @@
 #include <wx/listctrl.h>
 #include <wx/statbox.h>
 
+#include "platform/ui/PickerValues.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
@@ -58,11 +59,7 @@ void CLocalDomainsPage::OnAdd() {
 }
 
 void CLocalDomainsPage::OnRemove() {
-    std::vector<std::size_t> selected;
-    for (long i = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
-         i = list_->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-        selected.push_back(static_cast<std::size_t>(i));
-    }
+    const std::vector<std::size_t> selected = SelectedRows(list_);
     if (selected.empty()) {
         return;
     }

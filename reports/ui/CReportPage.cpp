@@ -14,6 +14,7 @@
 #include <wx/timectrl.h>
 #include <wx/utils.h>
 
+#include "platform/ui/PickerValues.h"
 #include "platform/ui/SunkenLabel.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
@@ -22,32 +23,6 @@
 namespace morvax::ui {
 
 namespace {
-
-void ShowValue(wxDatePickerCtrl* date, wxTimePickerCtrl* time, const DateTime& value) {
-    if (!value.IsValid()) {
-        return;
-    }
-    const wxDateTime moment(static_cast<wxDateTime::wxDateTime_t>(value.Day()),
-                            static_cast<wxDateTime::Month>(value.Month() - 1), value.Year(),
-                            static_cast<wxDateTime::wxDateTime_t>(value.Hour()),
-                            static_cast<wxDateTime::wxDateTime_t>(value.Minute()),
-                            static_cast<wxDateTime::wxDateTime_t>(value.Second()));
-    date->SetValue(moment);
-    time->SetValue(moment);
-}
-
-// The date of the date picker with the time of the time picker; invalid when either is unset.
-DateTime ReadValue(const wxDatePickerCtrl* date, const wxTimePickerCtrl* time) {
-    const wxDateTime day = date->GetValue();
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    if (!day.IsValid() || !time->GetTime(&hour, &minute, &second)) {
-        return {};
-    }
-    return DateTime::FromParts(day.GetYear(), static_cast<int>(day.GetMonth()) + 1, day.GetDay(),
-                               hour, minute, second);
-}
 
 void WidenColumn(wxListCtrl* list, int column, const wxString& text) {
     const int wanted = list->GetTextExtent(text).x + 25;
@@ -181,11 +156,7 @@ void DomainListView::OnAdd() {
 }
 
 void DomainListView::OnRemove() {
-    std::vector<std::size_t> selected;
-    for (long i = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
-         i = list_->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-        selected.push_back(static_cast<std::size_t>(i));
-    }
+    const std::vector<std::size_t> selected = SelectedRows(list_);
     if (selected.empty()) {
         return;
     }
@@ -276,13 +247,13 @@ void CReportPage::OnInitDialog() {
     }
     ShowLists();
     sent_->SetValue(true);
-    ShowValue(initialDate_, initialTime_, Request().range.initial);
-    ShowValue(finalDate_, finalTime_, Request().range.final);
+    ShowDateTime(initialDate_, initialTime_, Request().range.initial);
+    ShowDateTime(finalDate_, finalTime_, Request().range.final);
 }
 
 void CReportPage::OnOK() {
-    Request().range.initial = ReadValue(initialDate_, initialTime_);
-    Request().range.final = ReadValue(finalDate_, finalTime_);
+    Request().range.initial = ReadDateTime(initialDate_, initialTime_);
+    Request().range.final = ReadDateTime(finalDate_, finalTime_);
     ReadLists();
     wxBusyCursor busy;  // the statement runs and the report is laid out
     (void)Request().RequestReport();

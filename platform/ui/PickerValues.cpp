@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#include "platform/ui/PickerValues.h"
+
+#include <wx/datectrl.h>
+#include <wx/listctrl.h>
+#include <wx/timectrl.h>
+
+namespace morvax::ui {
+
+void ShowDateTime(wxDatePickerCtrl* date, wxTimePickerCtrl* time, const DateTime& value) {
+    if (!value.IsValid()) {
+        return;
+    }
+    const wxDateTime moment(static_cast<wxDateTime::wxDateTime_t>(value.Day()),
+                            static_cast<wxDateTime::Month>(value.Month() - 1), value.Year(),
+                            static_cast<wxDateTime::wxDateTime_t>(value.Hour()),
+                            static_cast<wxDateTime::wxDateTime_t>(value.Minute()),
+                            static_cast<wxDateTime::wxDateTime_t>(value.Second()));
+    date->SetValue(moment);
+    time->SetValue(moment);
+}
+
+DateTime ReadDateTime(const wxDatePickerCtrl* date, const wxTimePickerCtrl* time) {
+    const wxDateTime day = date->GetValue();
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (!day.IsValid() || !time->GetTime(&hour, &minute, &second)) {
+        return {};
+    }
+    return DateTime::FromParts(day.GetYear(), static_cast<int>(day.GetMonth()) + 1, day.GetDay(),
+                               hour, minute, second);
+}
+
+std::vector<std::size_t> SelectedRows(const wxListCtrl* list) {
+    std::vector<std::size_t> selected;
+    for (long i = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
+         i = list->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        selected.push_back(static_cast<std::size_t>(i));
+    }
+    return selected;
+}
+
+}  // namespace morvax::ui
