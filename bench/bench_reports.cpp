@@ -11,6 +11,7 @@
 
 #include "db/DatabaseLocation.h"
 #include "db/DbError.h"
+#include "db/DirectQuery.h"
 #include "db/JetDialect.h"
 #include "db/Statement.h"
 #include "platform/UserPrompts.h"
@@ -26,22 +27,38 @@ double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Reads every row of the named query the report file stands for, as the print engine would.
+// Reads every value of the named query the report file stands for, as the print engine would:
+// through the engine's own plan when it has one (MORVAX_DIRECT_QUERIES=0 turns it off),
+// otherwise through SQLite.
 class ReadingLauncher : public morvax::ReportLauncher {
   public:
     std::string query;
     long long rows = 0;
     double seconds = 0;
+    bool direct = false;
 
     void ShowReport(std::string_view, std::string_view, int) override {
         const auto start = Clock::now();
-        morvax::db::Statement select(morvax::DatabaseConnection, "SELECT * FROM \"" + query + "\"");
         rows = 0;
-        while (select.Step()) {
-            for (int c = 0; c < select.ColumnCount(); ++c) {
-                (void)select.ColumnValue(c);
+        direct = false;
+        if (auto result = morvax::db::ReadNamedQueryDirect(morvax::DatabaseConnection, query)) {
+            direct = true;
+            const int columns = static_cast<int>(result->ColumnNames().size());
+            for (std::size_t r = 0; r < result->RowCount(); ++r) {
+                for (int c = 0; c < columns; ++c) {
+                    (void)result->Value(r, c);
+                }
+                ++rows;
             }
-            ++rows;
+        } else {
+            morvax::db::Statement select(morvax::DatabaseConnection,
+                                         "SELECT * FROM \"" + query + "\"");
+            while (select.Step()) {
+                for (int c = 0; c < select.ColumnCount(); ++c) {
+                    (void)select.ColumnValue(c);
+                }
+                ++rows;
+            }
         }
         seconds = Seconds(start);
     }
@@ -130,9 +147,9 @@ int main(int argc, char** argv) {
             slowest = std::max(slowest, launcher.seconds);
             std::printf(
                 "%-14s %-8s rows=%-8lld statement_seconds=%.3f request_seconds=%.3f "
-                "page_open_seconds=%.3f\n",
+                "page_open_seconds=%.3f plan=%s\n",
                 page.name, direction == Direction::Sent ? "sent" : "received", launcher.rows,
-                launcher.seconds, requesting, opening);
+                launcher.seconds, requesting, opening, launcher.direct ? "direct" : "sqlite");
         }
     }
     std::printf("slowest_statement_seconds=%.3f init_date_range_seconds=%.4f\n", slowest, worst);

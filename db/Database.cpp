@@ -97,13 +97,16 @@ Database::~Database() {
 }
 
 Database::Database(Database&& other) noexcept
-    : core_(std::move(other.core_)), path_(std::move(other.path_)) {}
+    : core_(std::move(other.core_)),
+      path_(std::move(other.path_)),
+      connect_(std::move(other.connect_)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
         Close();
         core_ = std::move(other.core_);
         path_ = std::move(other.path_);
+        connect_ = std::move(other.connect_);
     }
     return *this;
 }
@@ -144,6 +147,7 @@ void Database::Open(const fs::path& path, std::string_view connect, const OpenOp
     }
     core_ = std::move(core);
     path_ = path;
+    connect_ = connect;
 }
 
 Database Database::Create(const fs::path& path, std::string_view connect) {
@@ -167,6 +171,7 @@ Database Database::Create(const fs::path& path, std::string_view connect) {
     Database db;
     db.core_ = std::move(core);
     db.path_ = path;
+    db.connect_ = connect;
     return db;
 }
 
@@ -176,6 +181,7 @@ void Database::Close() noexcept {
         core_.reset();
     }
     path_.clear();
+    connect_.clear();
 }
 
 bool Database::IsOpen() const noexcept {

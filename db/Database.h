@@ -61,6 +61,8 @@ class Database {
     void Close() noexcept;
     [[nodiscard]] bool IsOpen() const noexcept;
     [[nodiscard]] const std::filesystem::path& Path() const noexcept { return path_; }
+    // The connect text the file was opened with, for a second connection to the same file.
+    [[nodiscard]] const std::string& ConnectText() const noexcept { return connect_; }
 
     // Runs one Jet statement that yields no rows, translated to SQLite (JetDialect.h).
     void Execute(std::string_view jetSql);
@@ -91,6 +93,7 @@ class Database {
   private:
     std::shared_ptr<detail::Connection> core_;
     std::filesystem::path path_;
+    std::string connect_;
 };
 
 }  // namespace morvax::db

@@ -3,12 +3,14 @@
 // read connection.
 #include "printengine/ReportData.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "db/Database.h"
 #include "db/DbError.h"
+#include "db/DirectQuery.h"
 #include "db/Statement.h"
 #include "printengine/Formatting.h"
 #include "printengine/ReportDefinition.h"
@@ -39,6 +41,40 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::string Quoted(std::string_view name) {
     return "\"" + std::string(name) + "\"";
+}
+
+[[noreturn]] void MissingField(const DataSource& source, const std::string& field) {
+    throw ReportError("el origen \"" + source.object + "\" no tiene el campo \"" + field + "\"");
+}
+
+// A report's named query read by the engine's own plan, when it has one for it.
+std::optional<RowSet> FetchDirect(db::Database& database, const DataSource& source,
+                                  const std::vector<std::string>& fields) {
+    std::optional<db::DirectResult> result =
+        db::ReadNamedQueryDirect(database, source.object, source.orderBy);
+    if (!result) {
+        return std::nullopt;
+    }
+    const std::vector<std::string>& names = result->ColumnNames();
+    std::vector<int> columns;
+    for (const std::string& field : fields) {
+        auto found = std::find_if(names.begin(), names.end(),
+                                  [&](const std::string& name) { return SameName(name, field); });
+        if (found == names.end()) {
+            MissingField(source, field);
+        }
+        columns.push_back(static_cast<int>(found - names.begin()));
+    }
+    RowSet rows(fields);
+    rows.Reserve(result->RowCount());
+    std::vector<db::Variant> row(fields.size());
+    for (std::size_t r = 0; r < result->RowCount(); ++r) {
+        for (std::size_t f = 0; f < columns.size(); ++f) {
+            row[f] = result->Value(r, columns[f]);
+        }
+        rows.AddRow(row);
+    }
+    return rows;
 }
 
 }  // namespace
@@ -80,8 +116,7 @@ RowSet FetchRows(db::Database& database, const DataSource& source,
                 }
             }
             if (found < 0) {
-                throw ReportError("el origen \"" + source.object + "\" no tiene el campo \"" +
-                                  field + "\"");
+                MissingField(source, field);
             }
             columns.push_back(found);
         }

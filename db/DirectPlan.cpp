@@ -1,0 +1,435 @@
+// SPDX-License-Identifier: MIT
+// Reading a report statement's shape from its Jet tokens. Every rule says what it accepts; the
+// first token it does not expect ends the reading with no plan.
+#include "db/DirectPlan.h"
+
+#include <algorithm>
+#include <array>
+
+#include "db/DbError.h"
+#include "db/JetDialect.h"
+#include "db/JetTokens.h"
+
+namespace morvax::db::detail {
+
+namespace {
+
+constexpr std::array<std::string_view, kMessageFieldCount> kFieldNames = {
+    "date", "size", "from_user", "from_host", "from_domain", "to_user", "to_host", "to_domain"};
+
+constexpr std::string_view kMessagesView = "mensajes";
+
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+std::optional<MessageField> FieldNamed(std::string_view name) {
+    for (int f = 0; f < kMessageFieldCount; ++f) {
+        if (SameText(kFieldNames[f], name)) {
+            return static_cast<MessageField>(f);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<LookupTable> TableNamed(std::string_view name) {
+    for (LookupTable table : {LookupTable::LocalDomains, LookupTable::Users, LookupTable::Hosts,
+                              LookupTable::Countries}) {
+        if (SameText(LookupTableName(table), name)) {
+            return table;
+        }
+    }
+    return std::nullopt;
+}
+
+bool IsPlainNumber(std::string_view text) {
+    int dots = 0;
+    for (char c : text) {
+        if (c == '.') {
+            ++dots;
+        } else if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return !text.empty() && dots <= 1 && text.front() != '.' && text.back() != '.';
+}
+
+class Reader {
+  public:
+    explicit Reader(const std::vector<Token>& tokens) : t_(tokens) {}
+
+    std::optional<DirectPlan> Read() {
+        if (!Word("SELECT")) {
+            return std::nullopt;
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> itemSpans;
+        if (Symbol("*")) {
+            plan_.selectAll = true;
+        } else {
+            // Items name tables joined later: keep their tokens and read them after FROM.
+            do {
+                std::size_t start = at_;
+                while (at_ < t_.size() && !IsSymbol(t_[at_], ",") && !IsWord(t_[at_], "FROM")) {
+                    ++at_;
+                }
+                itemSpans.emplace_back(start, at_);
+            } while (Symbol(","));
+        }
+        if (!Word("FROM") || !Source() || joinedView_ != 1) {
+            return std::nullopt;
+        }
+        if (Word("WHERE") && !Condition()) {
+            return std::nullopt;
+        }
+        if (Word("GROUP")) {
+            if (!Word("BY")) {
+                return std::nullopt;
+            }
+            do {
+                std::optional<ColumnRef> ref = Column();
+                if (!ref) {
+                    return std::nullopt;
+                }
+                plan_.groupBy.push_back(*ref);
+            } while (Symbol(","));
+        }
+        if (Word("ORDER")) {
+            if (!Word("BY")) {
+                return std::nullopt;
+            }
+            do {
+                std::optional<ColumnRef> ref = Column();
+                if (!ref) {
+                    return std::nullopt;
+                }
+                OrderKey key{*ref, false};
+                if (Word("DESC")) {
+                    key.descending = true;
+                } else {
+                    (void)Word("ASC");
+                }
+                plan_.orderBy.push_back(key);
+            } while (Symbol(","));
+        }
+        (void)Symbol(";");
+        if (at_ != t_.size()) {
+            return std::nullopt;
+        }
+        const std::size_t end = at_;
+        for (auto [start, stop] : itemSpans) {
+            at_ = start;
+            std::optional<SelectItem> item = Item();
+            if (!item || at_ != stop) {
+                return std::nullopt;
+            }
+            plan_.items.push_back(std::move(*item));
+        }
+        at_ = end;
+        return Consistent() ? std::optional<DirectPlan>(std::move(plan_)) : std::nullopt;
+    }
+
+  private:
+    bool Word(std::string_view word) {
+        if (at_ < t_.size() && IsWord(t_[at_], word)) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    bool Symbol(std::string_view symbol) {
+        if (at_ < t_.size() && IsSymbol(t_[at_], symbol)) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    bool IsNameAt(std::size_t i) const {
+        return i < t_.size() && (t_[i].kind == TokenKind::Word || t_[i].kind == TokenKind::Name);
+    }
+
+    // table.column, the table being the view or one joined so far.
+    std::optional<ColumnRef> Column() {
+        if (!IsNameAt(at_) || at_ + 2 >= t_.size() || !IsSymbol(t_[at_ + 1], ".") ||
+            !IsNameAt(at_ + 2)) {
+            return std::nullopt;
+        }
+        std::string_view table = NameOf(t_[at_]);
+        std::string_view column = NameOf(t_[at_ + 2]);
+        at_ += 3;
+        ColumnRef ref;
+        if (SameText(table, kMessagesView)) {
+            std::optional<MessageField> field = FieldNamed(column);
+            if (!field) {
+                return std::nullopt;
+            }
+            ref.field = *field;
+            return ref;
+        }
+        for (std::size_t j = 0; j < plan_.joins.size(); ++j) {
+            if (SameText(LookupTableName(plan_.joins[j].table), table)) {
+                std::vector<std::string_view> columns = LookupColumns(plan_.joins[j].table);
+                for (std::size_t c = 0; c < columns.size(); ++c) {
+                    if (SameText(columns[c], column)) {
+                        ref.join = static_cast<int>(j);
+                        ref.column = static_cast<int>(c);
+                        return ref;
+                    }
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The FROM clause: the view, parenthesised as deep as it likes, joined to lookup tables.
+    bool Source() {
+        if (Symbol("(")) {
+            if (!Source() || !Symbol(")")) {
+                return false;
+            }
+        } else if (IsNameAt(at_) && SameText(NameOf(t_[at_]), kMessagesView)) {
+            ++at_;
+            ++joinedView_;
+        } else {
+            return false;
+        }
+        while (Word("INNER")) {
+            if (!Word("JOIN") || !JoinedTable()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool JoinedTable() {
+        if (!IsNameAt(at_)) {
+            return false;
+        }
+        std::optional<LookupTable> table = TableNamed(NameOf(t_[at_]));
+        if (!table || std::any_of(plan_.joins.begin(), plan_.joins.end(),
+                                  [&](const Join& j) { return j.table == *table; })) {
+            return false;
+        }
+        ++at_;
+        if (!Word("ON")) {
+            return false;
+        }
+        plan_.joins.push_back(Join{*table, false, MessageField::Date, 0});
+        const int self = static_cast<int>(plan_.joins.size()) - 1;
+        std::optional<ColumnRef> left = Column();
+        if (!left) {
+            return false;
+        }
+        Join& join = plan_.joins.back();
+        if (Word("LIKE")) {
+            if (at_ >= t_.size() || t_[at_].kind != TokenKind::String || t_[at_].text.size() != 3 ||
+                t_[at_].text[1] != '*') {
+                return false;
+            }
+            ++at_;
+            if (!Symbol("+")) {
+                return false;
+            }
+            join.suffixLike = true;
+        } else if (!Symbol("=")) {
+            return false;
+        }
+        std::optional<ColumnRef> right = Column();
+        if (!right) {
+            return false;
+        }
+        Join& done = plan_.joins.back();
+        // One side is a text column of the view, the other a column of the table joined here.
+        if (!done.suffixLike && left->join == self && right->join == -1) {
+            std::swap(left, right);
+        }
+        if (left->join != -1 || !IsTextField(left->field) || right->join != self) {
+            return false;
+        }
+        done.field = left->field;
+        done.column = right->column;
+        return true;
+    }
+
+    // WHERE: predicates joined by AND, any of them parenthesised.
+    bool Condition() {
+        do {
+            if (!Term()) {
+                return false;
+            }
+        } while (Word("AND"));
+        return true;
+    }
+    bool Term() {
+        const std::size_t start = at_;
+        if (Predicate()) {
+            return true;
+        }
+        at_ = start;
+        return Symbol("(") && Condition() && Symbol(")");
+    }
+    // (mensajes.date) BETWEEN #..# AND #..#, or mensajes.size > N.
+    bool Predicate() {
+        std::optional<ColumnRef> ref;
+        if (Symbol("(")) {
+            ref = Column();
+            if (!ref || !Symbol(")")) {
+                return false;
+            }
+        } else {
+            ref = Column();
+        }
+        if (!ref || ref->join != -1) {
+            return false;
+        }
+        if (ref->field == MessageField::Date && Word("BETWEEN")) {
+            std::optional<double> low = DateLiteral();
+            if (!low || !Word("AND")) {
+                return false;
+            }
+            std::optional<double> high = DateLiteral();
+            if (!high) {
+                return false;
+            }
+            plan_.dateRanges.emplace_back(*low, *high);
+            return true;
+        }
+        if (ref->field == MessageField::Size && Symbol(">")) {
+            if (at_ >= t_.size() || t_[at_].kind != TokenKind::Number ||
+                !IsPlainNumber(t_[at_].text)) {
+                return false;
+            }
+            plan_.sizeAbove.emplace_back(t_[at_].text);
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    std::optional<double> DateLiteral() {
+        if (at_ >= t_.size() || t_[at_].kind != TokenKind::Date) {
+            return std::nullopt;
+        }
+        std::string_view text = t_[at_++].text;
+        return ParseJetDate(text.substr(1, text.size() - 2));
+    }
+
+    // column [AS alias] | COUNT(column) [AS alias] | SUM(mensajes.size) [AS alias]
+    std::optional<SelectItem> Item() {
+        SelectItem item;
+        if (IsNameAt(at_) && at_ + 1 < t_.size() && IsSymbol(t_[at_ + 1], "(")) {
+            if (Word("COUNT")) {
+                item.kind = ItemKind::Count;
+            } else if (Word("SUM")) {
+                item.kind = ItemKind::Sum;
+            } else {
+                return std::nullopt;
+            }
+            ++at_;
+            std::optional<ColumnRef> ref = Column();
+            if (!ref || !Symbol(")")) {
+                return std::nullopt;
+            }
+            if (item.kind == ItemKind::Sum &&
+                (ref->join != -1 || ref->field != MessageField::Size)) {
+                return std::nullopt;
+            }
+            item.ref = *ref;
+        } else {
+            std::optional<ColumnRef> ref = Column();
+            if (!ref) {
+                return std::nullopt;
+            }
+            item.ref = *ref;
+        }
+        if (Word("AS")) {
+            if (!IsNameAt(at_)) {
+                return std::nullopt;
+            }
+            item.alias = std::string(NameOf(t_[at_++]));
+        }
+        return item;
+    }
+
+    // Grouped: every plain item and every order key is grouped on, and there are aggregates
+    // only with grouping.
+    bool Consistent() const {
+        auto grouped = [this](const ColumnRef& ref) {
+            return std::find(plan_.groupBy.begin(), plan_.groupBy.end(), ref) !=
+                   plan_.groupBy.end();
+        };
+        for (const SelectItem& item : plan_.items) {
+            if (item.kind != ItemKind::Column ? !plan_.Grouped()
+                                              : plan_.Grouped() && !grouped(item.ref)) {
+                return false;
+            }
+        }
+        if (plan_.Grouped()) {
+            if (plan_.selectAll) {
+                return false;
+            }
+            for (const ColumnRef& ref : plan_.groupBy) {
+                if (ref.join == -1 && !IsTextField(ref.field)) {
+                    return false;
+                }
+            }
+            for (const OrderKey& key : plan_.orderBy) {
+                if (!grouped(key.ref)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    const std::vector<Token>& t_;
+    std::size_t at_ = 0;
+    int joinedView_ = 0;
+    DirectPlan plan_;
+};
+
+}  // namespace
+
+std::string_view MessageFieldName(MessageField field) {
+    return kFieldNames[static_cast<int>(field)];
+}
+
+std::string_view LookupTableName(LookupTable table) {
+    switch (table) {
+        case LookupTable::LocalDomains:
+            return "localdomains";
+        case LookupTable::Users:
+            return "usuarios";
+        case LookupTable::Hosts:
+            return "dominios";
+        case LookupTable::Countries:
+            break;
+    }
+    return "domains";
+}
+
+std::vector<std::string_view> LookupColumns(LookupTable table) {
+    switch (table) {
+        case LookupTable::LocalDomains:
+            return {"localdomain"};
+        case LookupTable::Users:
+            return {"usuario"};
+        case LookupTable::Hosts:
+            return {"dominio"};
+        case LookupTable::Countries:
+            break;
+    }
+    return {"domain", "name"};
+}
+
+std::optional<DirectPlan> ParseDirectPlan(std::string_view jetSql) {
+    try {
+        TokenList list = Tokenize(jetSql);
+        return Reader(list.tokens).Read();
+    } catch (const DbError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace morvax::db::detail

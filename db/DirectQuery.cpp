@@ -1,0 +1,917 @@
+// SPDX-License-Identifier: MIT
+// Reading a report's named query with the engine's own plan: scan, match, group, order.
+#include "db/DirectQuery.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <limits>
+#include <new>
+#include <thread>
+#include <unordered_map>
+
+#include "db/Database.h"
+#include "db/DbError.h"
+#include "db/DirectPlan.h"
+#include "db/JetDialect.h"
+#include "db/JetLike.h"
+#include "db/QueryDefs.h"
+#include "db/Statement.h"
+#include "db/TextPool.h"
+#include "db/ValueConversion.h"
+
+namespace morvax::db {
+
+namespace {
+
+using detail::ColumnRef;
+using detail::DirectPlan;
+using detail::IsRecipientField;
+using detail::IsTextField;
+using detail::ItemKind;
+using detail::MessageField;
+using detail::TextPool;
+
+// A value or statement outside what the plan covers: SQLite reads the view instead.
+struct NotCovered {};
+
+constexpr std::uint32_t kNoRow = std::numeric_limits<std::uint32_t>::max();
+constexpr int kMaxJoins = 4;  // the four lookup tables, each joined at most once
+constexpr int kTextFieldsPerTable = 3;
+
+// ---- texts compared as SQLite's NOCASE compares them ---------------------------------------
+
+unsigned char FoldAscii(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const int d = FoldAscii(a[i]) - FoldAscii(b[i]);
+        if (d != 0) {
+            return d;
+        }
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+std::string FoldedText(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) {
+        c = static_cast<char>(FoldAscii(c));
+    }
+    return folded;
+}
+
+// Ranks of `count` texts in NOCASE order, texts that compare equal sharing one; NULL (a text
+// that `present` denies) ranks 0, below every text, as SQLite orders NULL first.
+template <typename TextOf, typename Present>
+std::vector<std::uint32_t> NoCaseRanks(std::size_t count, TextOf textOf, Present present) {
+    std::vector<std::uint32_t> order;
+    order.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (present(i)) {
+            order.push_back(i);
+        }
+    }
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return CompareNoCase(textOf(a), textOf(b)) < 0;
+    });
+    std::vector<std::uint32_t> ranks(count, 0);
+    std::uint32_t rank = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k == 0 || CompareNoCase(textOf(order[k - 1]), textOf(order[k])) != 0) {
+            ++rank;
+        }
+        ranks[order[k]] = rank;
+    }
+    return ranks;
+}
+
+// A number as an unsigned key in numeric order; 0 is kept for NULL.
+std::uint64_t NumberKey(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+// ---- what the scans read -------------------------------------------------------------------
+
+std::string_view TextOfColumn(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+// A text column into its pool: NULL is 0, anything but text is not covered.
+std::uint32_t InternColumn(sqlite3_stmt* statement, int column, TextPool& pool) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_NULL:
+            return 0;
+        case SQLITE_TEXT:
+            return pool.Intern(TextOfColumn(statement, column));
+        default:
+            throw NotCovered{};
+    }
+}
+
+enum class Stored : std::uint8_t { Null, Integer, Real };
+
+// The `emails` side of the view, for the messages the WHERE clause keeps.
+struct MessageRows {
+    std::vector<std::int64_t> id;
+    std::vector<double> date;
+    std::vector<Stored> dateType;
+    std::vector<std::int64_t> size;
+    std::vector<bool> sizeNull;
+    std::array<std::vector<std::uint32_t>, kTextFieldsPerTable> text;
+    std::array<TextPool, kTextFieldsPerTable> pools;
+};
+
+// The `rcpts` side: every row.
+struct RecipientRows {
+    std::vector<std::int64_t> emailId;
+    std::vector<bool> emailIdNull;
+    std::array<std::vector<std::uint32_t>, kTextFieldsPerTable> text;
+    std::array<TextPool, kTextFieldsPerTable> pools;
+};
+
+int TextSlot(MessageField field) {
+    return IsRecipientField(field) ? static_cast<int>(field) - static_cast<int>(MessageField::ToUser)
+                                   : static_cast<int>(field) - static_cast<int>(MessageField::FromUser);
+}
+
+using FieldSet = std::array<bool, detail::kMessageFieldCount>;
+
+std::string MessageScanSql(const DirectPlan& plan, const FieldSet& needed, bool useDateIndex) {
+    std::string sql = "SELECT email_id";
+    for (MessageField field : {MessageField::Date, MessageField::Size, MessageField::FromUser,
+                               MessageField::FromHost, MessageField::FromDomain}) {
+        sql += ", ";
+        sql += needed[static_cast<int>(field)] ? detail::MessageFieldName(field) : "NULL";
+    }
+    sql += " FROM emails";
+    std::string_view glue = " WHERE ";
+    for (std::size_t i = 0; i < plan.dateRanges.size(); ++i) {
+        sql += glue;
+        sql += (i == 0 && useDateIndex) ? "date" : "+date";
+        sql += " BETWEEN " + DateValueLiteral(plan.dateRanges[i].first) + " AND " +
+               DateValueLiteral(plan.dateRanges[i].second);
+        glue = " AND ";
+    }
+    for (const std::string& size : plan.sizeAbove) {
+        sql += glue;
+        sql += "size > " + size;
+        glue = " AND ";
+    }
+    return sql;
+}
+
+std::optional<double> NumberOfQuery(Database& db, const std::string& sql) {
+    Statement statement(db, sql);
+    if (!statement.Step() || statement.ColumnIsNull(0)) {
+        return std::nullopt;
+    }
+    return statement.ColumnDouble(0);
+}
+
+// The index on date pays when the range keeps a small part of the messages; for most of them
+// one pass over the table is quicker than a lookup per message.
+bool DateIndexPays(Database& db, const DirectPlan& plan) {
+    if (plan.dateRanges.empty()) {
+        return false;
+    }
+    std::optional<double> first = NumberOfQuery(db, "SELECT min(date) FROM emails");
+    std::optional<double> last = NumberOfQuery(db, "SELECT max(date) FROM emails");
+    if (!first || !last || *last <= *first) {
+        return false;
+    }
+    const auto [low, high] = plan.dateRanges.front();
+    const double covered = std::min(high, *last) - std::max(low, *first);
+    return covered < 0.3 * (*last - *first);
+}
+
+MessageRows ReadMessages(Database& db, const DirectPlan& plan, const FieldSet& needed) {
+    MessageRows rows;
+    Statement statement(db, MessageScanSql(plan, needed, DateIndexPays(db, plan)));
+    sqlite3_stmt* s = statement.Handle();
+    const bool wantDate = needed[static_cast<int>(MessageField::Date)];
+    const bool wantSize = needed[static_cast<int>(MessageField::Size)];
+    while (statement.Step()) {
+        if (sqlite3_column_type(s, 0) != SQLITE_INTEGER) {
+            throw NotCovered{};
+        }
+        rows.id.push_back(sqlite3_column_int64(s, 0));
+        if (wantDate) {
+            switch (sqlite3_column_type(s, 1)) {
+                case SQLITE_NULL:
+                    rows.dateType.push_back(Stored::Null);
+                    rows.date.push_back(0);
+                    break;
+                case SQLITE_INTEGER:
+                    rows.dateType.push_back(Stored::Integer);
+                    rows.date.push_back(static_cast<double>(sqlite3_column_int64(s, 1)));
+                    break;
+                case SQLITE_FLOAT:
+                    rows.dateType.push_back(Stored::Real);
+                    rows.date.push_back(sqlite3_column_double(s, 1));
+                    break;
+                default:
+                    throw NotCovered{};
+            }
+        }
+        if (wantSize) {
+            const int type = sqlite3_column_type(s, 2);
+            if (type != SQLITE_NULL && type != SQLITE_INTEGER) {
+                throw NotCovered{};
+            }
+            rows.sizeNull.push_back(type == SQLITE_NULL);
+            rows.size.push_back(type == SQLITE_NULL ? 0 : sqlite3_column_int64(s, 2));
+        }
+        for (int t = 0; t < kTextFieldsPerTable; ++t) {
+            if (needed[static_cast<int>(MessageField::FromUser) + t]) {
+                rows.text[t].push_back(InternColumn(s, 3 + t, rows.pools[t]));
+            }
+        }
+    }
+    return rows;
+}
+
+RecipientRows ReadRecipients(Database& db, const FieldSet& needed) {
+    RecipientRows rows;
+    std::string sql = "SELECT email_id";
+    for (MessageField field : {MessageField::ToUser, MessageField::ToHost, MessageField::ToDomain}) {
+        sql += ", ";
+        sql += needed[static_cast<int>(field)] ? detail::MessageFieldName(field) : "NULL";
+    }
+    sql += " FROM rcpts";
+    Statement statement(db, sql);
+    sqlite3_stmt* s = statement.Handle();
+    while (statement.Step()) {
+        const int type = sqlite3_column_type(s, 0);
+        if (type != SQLITE_NULL && type != SQLITE_INTEGER) {
+            throw NotCovered{};
+        }
+        rows.emailIdNull.push_back(type == SQLITE_NULL);
+        rows.emailId.push_back(type == SQLITE_NULL ? 0 : sqlite3_column_int64(s, 0));
+        for (int t = 0; t < kTextFieldsPerTable; ++t) {
+            if (needed[static_cast<int>(MessageField::ToUser) + t]) {
+                rows.text[t].push_back(InternColumn(s, 1 + t, rows.pools[t]));
+            }
+        }
+    }
+    return rows;
+}
+
+// ---- the lookup tables and what each distinct text matches ---------------------------------
+
+struct LookupRows {
+    std::vector<std::vector<std::optional<std::string>>> columns;  // [column][row]
+    [[nodiscard]] std::size_t RowCount() const { return columns.front().size(); }
+};
+
+LookupRows ReadLookup(Database& db, detail::LookupTable table) {
+    const std::vector<std::string_view> names = detail::LookupColumns(table);
+    std::string sql = "SELECT ";
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        sql += (c == 0 ? "" : ", ") + std::string(names[c]);
+    }
+    sql += " FROM " + std::string(detail::LookupTableName(table));
+    LookupRows rows;
+    rows.columns.resize(names.size());
+    Statement statement(db, sql);
+    sqlite3_stmt* s = statement.Handle();
+    while (statement.Step()) {
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            const int column = static_cast<int>(c);
+            switch (sqlite3_column_type(s, column)) {
+                case SQLITE_NULL:
+                    rows.columns[c].emplace_back();
+                    break;
+                case SQLITE_TEXT:
+                    rows.columns[c].emplace_back(std::string(TextOfColumn(s, column)));
+                    break;
+                default:
+                    throw NotCovered{};
+            }
+        }
+    }
+    return rows;
+}
+
+// For every text of a pool, the lookup rows its join condition pairs it with.
+struct MatchLists {
+    std::vector<std::uint32_t> start;  // text id → first entry; start[id + 1] ends it
+    std::vector<std::uint32_t> rows;
+
+    [[nodiscard]] std::pair<const std::uint32_t*, std::uint32_t> Of(std::uint32_t id) const {
+        return {rows.data() + start[id], start[id + 1] - start[id]};
+    }
+};
+
+MatchLists MatchJoin(const detail::Join& join, const TextPool& pool, const LookupRows& lookup) {
+    const std::vector<std::optional<std::string>>& keys = lookup.columns[join.column];
+    MatchLists lists;
+    lists.start.reserve(pool.Size() + 1);
+    lists.start.push_back(0);
+    lists.start.push_back(0);  // NULL matches nothing
+    if (join.suffixLike) {
+        for (std::uint32_t id = 1; id < pool.Size(); ++id) {
+            for (std::uint32_t row = 0; row < keys.size(); ++row) {
+                if (keys[row] && JetLikeSuffixMatch(*keys[row], pool.Text(id))) {
+                    lists.rows.push_back(row);
+                }
+            }
+            lists.start.push_back(static_cast<std::uint32_t>(lists.rows.size()));
+        }
+        return lists;
+    }
+    std::unordered_map<std::string, std::vector<std::uint32_t>> byKey;
+    for (std::uint32_t row = 0; row < keys.size(); ++row) {
+        if (keys[row]) {
+            byKey[FoldedText(*keys[row])].push_back(row);
+        }
+    }
+    std::string folded;
+    for (std::uint32_t id = 1; id < pool.Size(); ++id) {
+        std::string_view text = pool.Text(id);
+        folded.assign(text);
+        for (char& c : folded) {
+            c = static_cast<char>(FoldAscii(c));
+        }
+        if (auto found = byKey.find(folded); found != byKey.end()) {
+            lists.rows.insert(lists.rows.end(), found->second.begin(), found->second.end());
+        }
+        lists.start.push_back(static_cast<std::uint32_t>(lists.rows.size()));
+    }
+    return lists;
+}
+
+// ---- rows of the result --------------------------------------------------------------------
+
+// One row of the view: a recipient, its message and the lookup rows it was joined with. A
+// grouped result keeps the first such row of each group, beside the group's aggregates.
+struct RowRef {
+    std::uint32_t message = 0;
+    std::uint32_t recipient = 0;
+    std::array<std::uint32_t, kMaxJoins> match{};
+};
+
+struct OutColumn {
+    ItemKind kind = ItemKind::Column;
+    ColumnRef ref;
+    int aggregate = -1;  // the index among the Count items, for kind Count
+    bool isDate = false;
+};
+
+}  // namespace
+
+struct DirectResult::Data {
+    std::vector<std::string> names;
+    std::vector<OutColumn> columns;
+    std::vector<detail::Join> joins;
+    MessageRows messages;
+    RecipientRows recipients;
+    std::vector<LookupRows> lookups;
+    std::vector<RowRef> rows;
+    std::vector<std::uint32_t> order;  // result row → index into rows
+    // Grouped results: counts[group * countItems + k], and the sum of sizes.
+    std::size_t countItems = 0;
+    std::vector<std::int64_t> counts;
+    std::vector<std::int64_t> sums;
+    std::vector<bool> sumNull;
+
+    [[nodiscard]] std::uint32_t TextId(MessageField field, const RowRef& row) const {
+        const int slot = TextSlot(field);
+        return IsRecipientField(field) ? recipients.text[slot][row.recipient]
+                                       : messages.text[slot][row.message];
+    }
+    [[nodiscard]] const TextPool& PoolOf(MessageField field) const {
+        const int slot = TextSlot(field);
+        return IsRecipientField(field) ? recipients.pools[slot] : messages.pools[slot];
+    }
+    [[nodiscard]] const std::optional<std::string>& LookupValue(const ColumnRef& ref,
+                                                                const RowRef& row) const {
+        return lookups[ref.join].columns[ref.column][row.match[ref.join]];
+    }
+    [[nodiscard]] bool IsNullAt(const ColumnRef& ref, const RowRef& row) const {
+        if (ref.join >= 0) {
+            return !LookupValue(ref, row).has_value();
+        }
+        switch (ref.field) {
+            case MessageField::Date:
+                return messages.dateType[row.message] == Stored::Null;
+            case MessageField::Size:
+                return messages.sizeNull[row.message];
+            default:
+                return TextId(ref.field, row) == 0;
+        }
+    }
+
+    [[nodiscard]] detail::SqlValue RefValue(const ColumnRef& ref, const RowRef& row) const {
+        if (IsNullAt(ref, row)) {
+            return std::monostate{};
+        }
+        if (ref.join >= 0) {
+            return *LookupValue(ref, row);
+        }
+        switch (ref.field) {
+            case MessageField::Date:
+                if (messages.dateType[row.message] == Stored::Integer) {
+                    return static_cast<std::int64_t>(messages.date[row.message]);
+                }
+                return messages.date[row.message];
+            case MessageField::Size:
+                return messages.size[row.message];
+            default:
+                return std::string(PoolOf(ref.field).Text(TextId(ref.field, row)));
+        }
+    }
+
+    [[nodiscard]] Variant ValueAt(std::size_t resultRow, int column) const {
+        const std::uint32_t index = order[resultRow];
+        const OutColumn& out = columns[static_cast<std::size_t>(column)];
+        detail::SqlValue value;
+        switch (out.kind) {
+            case ItemKind::Column:
+                value = RefValue(out.ref, rows[index]);
+                break;
+            case ItemKind::Count:
+                value = counts[index * countItems + static_cast<std::size_t>(out.aggregate)];
+                break;
+            case ItemKind::Sum:
+                if (!sumNull[index]) {
+                    value = sums[index];
+                }
+                break;
+        }
+        return detail::ToVariant(value, out.isDate);
+    }
+};
+
+const std::vector<std::string>& DirectResult::ColumnNames() const {
+    return data_->names;
+}
+std::size_t DirectResult::RowCount() const {
+    return data_->order.size();
+}
+Variant DirectResult::Value(std::size_t row, int column) const {
+    return data_->ValueAt(row, column);
+}
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+
+// The result's columns as the plan names them, checked against the view's own names.
+std::vector<OutColumn> ResultColumns(Database& db, std::string_view name, const DirectPlan& plan,
+                                     std::vector<std::string>& names) {
+    std::vector<OutColumn> columns;
+    std::vector<std::string_view> expected;
+    if (plan.selectAll) {
+        for (int f = 0; f < detail::kMessageFieldCount; ++f) {
+            OutColumn column;
+            column.ref.field = static_cast<MessageField>(f);
+            columns.push_back(column);
+            expected.push_back(detail::MessageFieldName(column.ref.field));
+        }
+        for (std::size_t j = 0; j < plan.joins.size(); ++j) {
+            const std::vector<std::string_view> lookupColumns =
+                detail::LookupColumns(plan.joins[j].table);
+            for (std::size_t c = 0; c < lookupColumns.size(); ++c) {
+                OutColumn column;
+                column.ref.join = static_cast<int>(j);
+                column.ref.column = static_cast<int>(c);
+                columns.push_back(column);
+                expected.push_back(lookupColumns[c]);
+            }
+        }
+    } else {
+        int counts = 0;
+        for (const detail::SelectItem& item : plan.items) {
+            OutColumn column{item.kind, item.ref, item.kind == ItemKind::Count ? counts++ : -1};
+            columns.push_back(column);
+            if (!item.alias.empty()) {
+                expected.push_back(item.alias);
+            } else if (item.kind != ItemKind::Column) {
+                throw NotCovered{};  // SQLite's own name for an unnamed aggregate
+            } else if (item.ref.join >= 0) {
+                expected.push_back(
+                    detail::LookupColumns(plan.joins[item.ref.join].table)[item.ref.column]);
+            } else {
+                expected.push_back(detail::MessageFieldName(item.ref.field));
+            }
+        }
+    }
+    std::string quoted;
+    for (char c : name) {
+        quoted += c;
+        if (c == '"') {
+            quoted += c;
+        }
+    }
+    Statement view(db, "SELECT * FROM \"" + quoted + "\"");
+    if (view.ColumnCount() != static_cast<int>(columns.size())) {
+        throw NotCovered{};
+    }
+    for (int c = 0; c < view.ColumnCount(); ++c) {
+        if (!SameName(view.ColumnName(c), expected[c])) {
+            throw NotCovered{};
+        }
+        names.emplace_back(view.ColumnName(c));
+        const char* declType = sqlite3_column_decltype(view.Handle(), c);
+        columns[c].isDate = declType != nullptr && IsDateDeclType(declType);
+    }
+    return columns;
+}
+
+// Reads `rcpts` on a second connection while this thread reads `emails`; on one connection
+// when a second one cannot see the same data (a transaction is open) or cannot be opened.
+void ScanBothTables(Database& db, const DirectPlan& plan, const FieldSet& needed,
+                    MessageRows& messages, RecipientRows& recipients) {
+    const bool parallel = !db.InTransaction() && !db.Path().empty();
+    if (!parallel) {
+        messages = ReadMessages(db, plan, needed);
+        recipients = ReadRecipients(db, needed);
+        return;
+    }
+    bool opened = false;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            Database second;
+            OpenOptions options;
+            options.readOnly = true;
+            second.Open(db.Path(), db.ConnectText(), options);
+            opened = true;
+            recipients = ReadRecipients(second, needed);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        messages = ReadMessages(db, plan, needed);
+    } catch (...) {
+        worker.join();
+        throw;
+    }
+    worker.join();
+    if (!opened) {
+        recipients = ReadRecipients(db, needed);
+    } else if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+// Positions of the kept messages by email_id.
+class MessageIndex {
+  public:
+    explicit MessageIndex(const std::vector<std::int64_t>& ids) {
+        if (ids.empty()) {
+            return;
+        }
+        const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+        low_ = *low;
+        const auto span = static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
+        if (span < 4 * ids.size() + 1024) {
+            dense_.assign(span + 1, kNoRow);
+            for (std::uint32_t i = 0; i < ids.size(); ++i) {
+                dense_[static_cast<std::uint64_t>(ids[i]) - static_cast<std::uint64_t>(low_)] = i;
+            }
+        } else {
+            sparse_.reserve(ids.size());
+            for (std::uint32_t i = 0; i < ids.size(); ++i) {
+                sparse_.emplace(ids[i], i);
+            }
+        }
+    }
+    [[nodiscard]] std::uint32_t Find(std::int64_t id) const {
+        if (!dense_.empty()) {
+            const std::uint64_t at = static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(low_);
+            return at < dense_.size() ? dense_[at] : kNoRow;
+        }
+        auto found = sparse_.find(id);
+        return found == sparse_.end() ? kNoRow : found->second;
+    }
+
+  private:
+    std::int64_t low_ = 0;
+    std::vector<std::uint32_t> dense_;
+    std::unordered_map<std::int64_t, std::uint32_t> sparse_;
+};
+
+struct GroupKey {
+    std::array<std::uint32_t, kMaxJoins> ranks{};
+    bool operator==(const GroupKey&) const = default;
+};
+struct GroupKeyHash {
+    std::size_t operator()(const GroupKey& key) const {
+        std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+        for (std::uint32_t rank : key.ranks) {
+            h = (h ^ rank) * 0xbf58476d1ce4e5b9ULL;
+            h ^= h >> 29;
+        }
+        return static_cast<std::size_t>(h);
+    }
+};
+
+// Ranks of every text source, worked out the first time they are asked for.
+class RankCache {
+  public:
+    explicit RankCache(const DirectResult::Data& data) : data_(data) {}
+
+    std::uint32_t RankOf(const ColumnRef& ref, const RowRef& row) {
+        if (ref.join >= 0) {
+            auto& ranks = lookup_[ref.join * 2 + ref.column];
+            if (ranks.empty()) {
+                const auto& values = data_.lookups[ref.join].columns[ref.column];
+                ranks = NoCaseRanks(
+                    values.size(), [&](std::uint32_t i) -> std::string_view { return *values[i]; },
+                    [&](std::uint32_t i) { return values[i].has_value(); });
+            }
+            return ranks[row.match[ref.join]];
+        }
+        auto& ranks = field_[static_cast<int>(ref.field)];
+        if (ranks.empty()) {
+            const TextPool& pool = data_.PoolOf(ref.field);
+            ranks = NoCaseRanks(
+                pool.Size(), [&](std::uint32_t i) { return pool.Text(i); },
+                [](std::uint32_t i) { return i != 0; });
+        }
+        return ranks[data_.TextId(ref.field, row)];
+    }
+
+  private:
+    const DirectResult::Data& data_;
+    std::array<std::vector<std::uint32_t>, detail::kMessageFieldCount> field_;
+    std::array<std::vector<std::uint32_t>, kMaxJoins * 2> lookup_;
+};
+
+// One key of the final order: a column of the view (by the result's own column) or of the
+// statement's ORDER BY.
+struct SortKey {
+    int column = -1;  // an aggregate of the result, or -1 with `ref`
+    ColumnRef ref;
+    bool descending = false;
+};
+
+void OrderRows(DirectResult::Data& data, const std::vector<SortKey>& keys) {
+    const std::size_t count = data.rows.size();
+    data.order.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        data.order[i] = i;
+    }
+    if (keys.empty() || count < 2) {
+        return;
+    }
+    RankCache ranks(data);
+    const std::size_t width = keys.size();
+    std::vector<std::uint64_t> table(count * width);
+    for (std::size_t k = 0; k < width; ++k) {
+        const SortKey& key = keys[k];
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint64_t value = 0;
+            const RowRef& row = data.rows[i];
+            if (key.column >= 0) {
+                const OutColumn& out = data.columns[key.column];
+                if (out.kind == ItemKind::Count) {
+                    value = NumberKey(static_cast<double>(
+                        data.counts[i * data.countItems + static_cast<std::size_t>(out.aggregate)]));
+                } else if (!data.sumNull[i]) {
+                    value = NumberKey(static_cast<double>(data.sums[i]));
+                }
+            } else if (key.ref.join >= 0 || IsTextField(key.ref.field)) {
+                value = ranks.RankOf(key.ref, row);
+            } else if (!data.IsNullAt(key.ref, row)) {
+                value = NumberKey(key.ref.field == MessageField::Date
+                                      ? data.messages.date[row.message]
+                                      : static_cast<double>(data.messages.size[row.message]));
+            }
+            table[i * width + k] = key.descending ? ~value : value;
+        }
+    }
+    std::sort(data.order.begin(), data.order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const std::uint64_t* x = &table[a * width];
+        const std::uint64_t* y = &table[b * width];
+        for (std::size_t k = 0; k < width; ++k) {
+            if (x[k] != y[k]) {
+                return x[k] < y[k];
+            }
+        }
+        return a < b;
+    });
+}
+
+// Every recipient row joined with its message and lookup rows: as view rows, or folded into
+// groups.
+void JoinAndGroup(const DirectPlan& plan, const std::vector<MatchLists>& matches,
+                  DirectResult::Data& data) {
+    const MessageIndex index(data.messages.id);
+    const std::size_t joins = plan.joins.size();
+    // In a grouped result only the joins whose columns it shows are walked row by row; the
+    // others only multiply the counts and sums.
+    std::array<bool, kMaxJoins> walked{};
+    for (std::size_t j = 0; j < joins; ++j) {
+        walked[j] = !plan.Grouped();
+    }
+    if (plan.Grouped()) {
+        for (const ColumnRef& ref : plan.groupBy) {
+            if (ref.join >= 0) {
+                walked[ref.join] = true;
+            }
+        }
+        for (const detail::SelectItem& item : plan.items) {
+            if (item.ref.join >= 0) {
+                walked[item.ref.join] = true;
+            }
+        }
+    }
+    std::vector<int> countColumns;
+    for (const OutColumn& out : data.columns) {
+        if (out.kind == ItemKind::Count) {
+            countColumns.push_back(static_cast<int>(&out - data.columns.data()));
+        }
+    }
+    data.countItems = countColumns.size();
+    RankCache ranks(data);
+    std::unordered_map<GroupKey, std::uint32_t, GroupKeyHash> groups;
+    const bool wantsSum = std::any_of(data.columns.begin(), data.columns.end(),
+                                      [](const OutColumn& c) { return c.kind == ItemKind::Sum; });
+
+    const RecipientRows& recipients = data.recipients;
+    std::array<std::pair<const std::uint32_t*, std::uint32_t>, kMaxJoins> lists{};
+    std::array<std::uint32_t, kMaxJoins> at{};
+    for (std::uint32_t r = 0; r < recipients.emailId.size(); ++r) {
+        if (recipients.emailIdNull[r]) {
+            continue;
+        }
+        RowRef row;
+        row.recipient = r;
+        row.message = index.Find(recipients.emailId[r]);
+        if (row.message == kNoRow) {
+            continue;
+        }
+        std::int64_t multiplicity = 1;
+        bool joined = true;
+        for (std::size_t j = 0; j < joins && joined; ++j) {
+            lists[j] = matches[j].Of(data.TextId(plan.joins[j].field, row));
+            joined = lists[j].second != 0;
+            if (!walked[j]) {
+                multiplicity *= lists[j].second;
+            }
+            at[j] = 0;
+        }
+        if (!joined) {
+            continue;
+        }
+        // Every combination of the walked joins' rows.
+        while (true) {
+            for (std::size_t j = 0; j < joins; ++j) {
+                row.match[j] = lists[j].first[walked[j] ? at[j] : 0];
+            }
+            if (!plan.Grouped()) {
+                data.rows.push_back(row);
+            } else {
+                GroupKey key;
+                for (std::size_t g = 0; g < plan.groupBy.size(); ++g) {
+                    key.ranks[g] = ranks.RankOf(plan.groupBy[g], row);
+                }
+                auto [found, added] =
+                    groups.try_emplace(key, static_cast<std::uint32_t>(data.rows.size()));
+                const std::uint32_t group = found->second;
+                if (added) {
+                    data.rows.push_back(row);
+                    data.counts.resize(data.counts.size() + data.countItems, 0);
+                    data.sums.push_back(0);
+                    data.sumNull.push_back(true);
+                }
+                for (std::size_t k = 0; k < countColumns.size(); ++k) {
+                    if (!data.IsNullAt(data.columns[countColumns[k]].ref, row)) {
+                        data.counts[group * data.countItems + k] += multiplicity;
+                    }
+                }
+                if (wantsSum && !data.messages.sizeNull[row.message]) {
+                    std::int64_t part = 0;
+                    if (__builtin_mul_overflow(data.messages.size[row.message], multiplicity,
+                                               &part) ||
+                        __builtin_add_overflow(data.sums[group], part, &data.sums[group])) {
+                        throw NotCovered{};  // SQLite reports the overflow
+                    }
+                    data.sumNull[group] = false;
+                }
+            }
+            std::size_t j = 0;
+            for (; j < joins; ++j) {
+                if (walked[j] && ++at[j] < lists[j].second) {
+                    break;
+                }
+                at[j] = 0;
+            }
+            if (j == joins) {
+                break;
+            }
+        }
+    }
+}
+
+FieldSet NeededFields(const DirectPlan& plan, const std::vector<OutColumn>& columns) {
+    FieldSet needed{};
+    auto use = [&needed](const ColumnRef& ref) {
+        if (ref.join < 0) {
+            needed[static_cast<int>(ref.field)] = true;
+        }
+    };
+    for (const OutColumn& column : columns) {
+        use(column.ref);
+    }
+    for (const detail::Join& join : plan.joins) {
+        needed[static_cast<int>(join.field)] = true;
+    }
+    for (const ColumnRef& ref : plan.groupBy) {
+        use(ref);
+    }
+    for (const detail::OrderKey& key : plan.orderBy) {
+        use(key.ref);
+    }
+    return needed;
+}
+
+std::shared_ptr<DirectResult::Data> Run(Database& db, std::string_view name,
+                                        const DirectPlan& plan,
+                                        const std::vector<std::string>& orderBy) {
+    if (plan.groupBy.size() > kMaxJoins) {
+        throw NotCovered{};
+    }
+    auto data = std::make_shared<DirectResult::Data>();
+    data->columns = ResultColumns(db, name, plan, data->names);
+    data->joins = plan.joins;
+    std::vector<SortKey> keys;
+    for (const std::string& field : orderBy) {
+        auto found = std::find_if(data->names.begin(), data->names.end(),
+                                  [&](const std::string& n) { return SameName(n, field); });
+        if (found == data->names.end()) {
+            throw NotCovered{};  // SQLite names the missing column
+        }
+        const OutColumn& out = data->columns[found - data->names.begin()];
+        SortKey key;
+        if (out.kind == ItemKind::Column) {
+            key.ref = out.ref;
+        } else {
+            key.column = static_cast<int>(found - data->names.begin());
+        }
+        keys.push_back(key);
+    }
+    for (const detail::OrderKey& order : plan.orderBy) {
+        keys.push_back(SortKey{-1, order.ref, order.descending});
+    }
+    const FieldSet needed = NeededFields(plan, data->columns);
+    for (const detail::Join& join : plan.joins) {
+        data->lookups.push_back(ReadLookup(db, join.table));
+    }
+    ScanBothTables(db, plan, needed, data->messages, data->recipients);
+    std::vector<MatchLists> matches;
+    for (std::size_t j = 0; j < plan.joins.size(); ++j) {
+        matches.push_back(
+            MatchJoin(plan.joins[j], data->PoolOf(plan.joins[j].field), data->lookups[j]));
+    }
+    JoinAndGroup(plan, matches, *data);
+    OrderRows(*data, keys);
+    return data;
+}
+
+bool DirectQueriesEnabled() {
+    const char* setting = std::getenv("MORVAX_DIRECT_QUERIES");
+    return setting == nullptr || std::string_view(setting) != "0";
+}
+
+}  // namespace
+
+std::optional<DirectResult> ReadNamedQueryDirect(Database& db, std::string_view name,
+                                                 const std::vector<std::string>& orderBy) {
+    if (!DirectQueriesEnabled() || !db.IsOpen()) {
+        return std::nullopt;
+    }
+    try {
+        std::optional<DirectPlan> plan = detail::ParseDirectPlan(GetQuerySql(db, name));
+        if (!plan) {
+            return std::nullopt;
+        }
+        return DirectResult(Run(db, name, *plan, orderBy));
+    } catch (const NotCovered&) {
+        return std::nullopt;
+    } catch (const DbError&) {
+        return std::nullopt;  // SQLite reports it when it reads the view
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace morvax::db

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// The engine's own plan for the report queries. SQLite answers a report's view by looking up
+// the message of every recipient row and testing the local domains row by row; on a million
+// messages that takes seconds. The statements the report pages store have a fixed shape, so
+// the engine can read them itself: it scans `emails` and `rcpts` once each (on two connections
+// at the same time), works out each distinct host's or user's matches once, and groups and
+// orders by numbers instead of texts. The rows and values are the ones the view gives; any
+// statement of another shape, any stored value of an unexpected type, and any failure leave
+// the reading to SQLite.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/Variant.h"
+
+namespace morvax::db {
+
+class Database;
+
+class DirectResult {
+  public:
+    struct Data;
+    explicit DirectResult(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
+
+    // The view's column names, in its order.
+    [[nodiscard]] const std::vector<std::string>& ColumnNames() const;
+    [[nodiscard]] std::size_t RowCount() const;
+    // The value the view gives for the row and column (as Statement::ColumnValue would).
+    [[nodiscard]] Variant Value(std::size_t row, int column) const;
+
+  private:
+    std::shared_ptr<const Data> data_;
+};
+
+// The rows of the named query `name`, in its own order, or ordered by the view's columns
+// `orderBy` first when any are given. nullopt when the engine leaves it to SQLite: no such
+// named query, a statement of another shape, values it does not expect, a failure, or
+// MORVAX_DIRECT_QUERIES=0 in the environment.
+[[nodiscard]] std::optional<DirectResult> ReadNamedQueryDirect(
+    Database& db, std::string_view name, const std::vector<std::string>& orderBy = {});
+
+}  // namespace morvax::db

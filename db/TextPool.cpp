@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#include "db/TextPool.h"
+
+#include <cstring>
+
+namespace morvax::db::detail {
+
+namespace {
+
+std::uint64_t Mix(std::uint64_t h) {
+    h ^= h >> 32;
+    h *= 0xd6e8feb86659fd93ULL;
+    h ^= h >> 32;
+    return h;
+}
+
+// Eight bytes at a time; host names and user names are short.
+std::uint64_t HashOf(std::string_view text) {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        h = Mix(h ^ word) * 0x9e3779b97f4a7c15ULL;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, text.data() + i, text.size() - i);
+    return Mix(h ^ tail ^ (text.size() << 56));
+}
+
+}  // namespace
+
+TextPool::TextPool() : offsets_{0, 0}, hashes_{0}, slots_(1024, 0) {}
+
+std::uint32_t TextPool::Intern(std::string_view text) {
+    const std::uint64_t hash = HashOf(text);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+        const std::uint32_t id = slots_[s];
+        if (id == 0) {
+            const auto added = static_cast<std::uint32_t>(Size());
+            bytes_.insert(bytes_.end(), text.begin(), text.end());
+            offsets_.push_back(bytes_.size());
+            hashes_.push_back(hash);
+            slots_[s] = added;
+            if (Size() * 2 > slots_.size()) {
+                Grow();
+            }
+            return added;
+        }
+        if (hashes_[id] == hash && Text(id) == text) {
+            return id;
+        }
+    }
+}
+
+void TextPool::Grow() {
+    std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::uint32_t id = 1; id < Size(); ++id) {
+        std::size_t s = hashes_[id] & mask;
+        while (slots[s] != 0) {
+            s = (s + 1) & mask;
+        }
+        slots[s] = id;
+    }
+    slots_ = std::move(slots);
+}
+
+}  // namespace morvax::db::detail
