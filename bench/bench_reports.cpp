@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // bench_reports DATABASE: times the proposal of the date range and each of the ten report
-// statements (five pages, two directions, no restriction, the whole range), each read to its
-// last row as a report reads its named query. Prints one line per figure.
+// statements (five pages, two directions, no restriction, the whole range): the rows ready to
+// read, and every value of every row read as the print engine would. One line per figure.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,14 +34,17 @@ class ReadingLauncher : public morvax::ReportLauncher {
   public:
     std::string query;
     long long rows = 0;
-    double seconds = 0;
+    double seconds = 0;        // rows ready and every value read
+    double readySeconds = 0;   // rows ready (the engine's plan); the same as `seconds` on SQLite
     bool direct = false;
 
     void ShowReport(std::string_view, std::string_view, int) override {
         const auto start = Clock::now();
         rows = 0;
         direct = false;
-        if (auto result = morvax::db::ReadNamedQueryDirect(morvax::DatabaseConnection, query)) {
+        auto result = morvax::db::ReadNamedQueryDirect(morvax::DatabaseConnection, query);
+        readySeconds = Seconds(start);
+        if (result) {
             direct = true;
             const int columns = static_cast<int>(result->ColumnNames().size());
             for (std::size_t r = 0; r < result->RowCount(); ++r) {
@@ -61,6 +64,9 @@ class ReadingLauncher : public morvax::ReportLauncher {
             }
         }
         seconds = Seconds(start);
+        if (!direct) {
+            readySeconds = seconds;
+        }
     }
 };
 
@@ -127,6 +133,7 @@ int main(int argc, char** argv) {
          [&] { return std::make_unique<UserCountryReportRequest>(launcher, prompts); }},
     };
     double slowest = 0;
+    double slowestRead = 0;
     for (const Page& page : pages) {
         for (Direction direction : {Direction::Sent, Direction::Received}) {
             std::unique_ptr<ReportRequest> request = page.make();
@@ -144,15 +151,20 @@ int main(int argc, char** argv) {
                 return 1;
             }
             const double requesting = Seconds(start) - launcher.seconds;
-            slowest = std::max(slowest, launcher.seconds);
+            slowest = std::max(slowest, launcher.readySeconds);
+            slowestRead = std::max(slowestRead, launcher.seconds);
             std::printf(
-                "%-14s %-8s rows=%-8lld statement_seconds=%.3f request_seconds=%.3f "
-                "page_open_seconds=%.3f plan=%s\n",
+                "%-14s %-8s rows=%-8lld statement_seconds=%.3f with_values_read=%.3f "
+                "request_seconds=%.3f page_open_seconds=%.3f plan=%s\n",
                 page.name, direction == Direction::Sent ? "sent" : "received", launcher.rows,
-                launcher.seconds, requesting, opening, launcher.direct ? "direct" : "sqlite");
+                launcher.readySeconds, launcher.seconds, requesting, opening,
+                launcher.direct ? "direct" : "sqlite");
         }
     }
-    std::printf("slowest_statement_seconds=%.3f init_date_range_seconds=%.4f\n", slowest, worst);
+    std::printf(
+        "slowest_statement_seconds=%.3f slowest_with_values_read=%.3f "
+        "init_date_range_seconds=%.4f\n",
+        slowest, slowestRead, worst);
     DatabaseConnection.Close();
     return 0;
 }

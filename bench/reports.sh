@@ -4,7 +4,9 @@
 # million messages in all) imported with morvax-cli into a fresh copy of the supplied database,
 # the organisation's domains set as local, then bench_reports. The database is kept between
 # runs. Usage: bench/reports.sh [LINES]   (default 1000000 per file)
-# Ends with: slowest_statement_seconds=S init_date_range_seconds=T
+# Ends with: slowest_statement_seconds=S slowest_with_values_read=V init_date_range_seconds=T
+# (statement: the rows ready to read; with values: every value of every row read as well).
+# MORVAX_DIRECT_QUERIES=0 times SQLite reading the views instead of the engine's own plan.
 . "$(dirname "$0")/common.sh"
 cmake --build "$build" -j"$(nproc)" --target bench_reports >/dev/null
 lines=${1:-1000000}

@@ -129,7 +129,7 @@ struct MessageRows {
     std::vector<double> date;
     std::vector<Stored> dateType;
     std::vector<std::int64_t> size;
-    std::vector<bool> sizeNull;
+    std::vector<std::uint8_t> sizeNull;
     std::array<std::vector<std::uint32_t>, kTextFieldsPerTable> text;
     std::array<TextPool, kTextFieldsPerTable> pools;
 };
@@ -137,7 +137,7 @@ struct MessageRows {
 // The `rcpts` side: every row.
 struct RecipientRows {
     std::vector<std::int64_t> emailId;
-    std::vector<bool> emailIdNull;
+    std::vector<std::uint8_t> emailIdNull;
     std::array<std::vector<std::uint32_t>, kTextFieldsPerTable> text;
     std::array<TextPool, kTextFieldsPerTable> pools;
 };
@@ -385,7 +385,7 @@ struct DirectResult::Data {
     std::size_t countItems = 0;
     std::vector<std::int64_t> counts;
     std::vector<std::int64_t> sums;
-    std::vector<bool> sumNull;
+    std::vector<std::uint8_t> sumNull;
 
     [[nodiscard]] std::uint32_t TextId(MessageField field, const RowRef& row) const {
         const int slot = TextSlot(field);
@@ -414,7 +414,8 @@ struct DirectResult::Data {
         }
     }
 
-    [[nodiscard]] detail::SqlValue RefValue(const ColumnRef& ref, const RowRef& row) const {
+    // Texts straight into the Variant; numbers as SQLite hands them out.
+    [[nodiscard]] Variant RefValue(const ColumnRef& ref, const RowRef& row, bool isDate) const {
         if (IsNullAt(ref, row)) {
             return std::monostate{};
         }
@@ -424,11 +425,12 @@ struct DirectResult::Data {
         switch (ref.field) {
             case MessageField::Date:
                 if (messages.dateType[row.message] == Stored::Integer) {
-                    return static_cast<std::int64_t>(messages.date[row.message]);
+                    return detail::ToVariant(static_cast<std::int64_t>(messages.date[row.message]),
+                                             isDate);
                 }
-                return messages.date[row.message];
+                return detail::ToVariant(messages.date[row.message], isDate);
             case MessageField::Size:
-                return messages.size[row.message];
+                return detail::ToVariant(messages.size[row.message], isDate);
             default:
                 return std::string(PoolOf(ref.field).Text(TextId(ref.field, row)));
         }
@@ -437,21 +439,17 @@ struct DirectResult::Data {
     [[nodiscard]] Variant ValueAt(std::size_t resultRow, int column) const {
         const std::uint32_t index = order[resultRow];
         const OutColumn& out = columns[static_cast<std::size_t>(column)];
-        detail::SqlValue value;
         switch (out.kind) {
             case ItemKind::Column:
-                value = RefValue(out.ref, rows[index]);
-                break;
+                return RefValue(out.ref, rows[index], out.isDate);
             case ItemKind::Count:
-                value = counts[index * countItems + static_cast<std::size_t>(out.aggregate)];
-                break;
+                return detail::ToVariant(
+                    counts[index * countItems + static_cast<std::size_t>(out.aggregate)],
+                    out.isDate);
             case ItemKind::Sum:
-                if (!sumNull[index]) {
-                    value = sums[index];
-                }
                 break;
         }
-        return detail::ToVariant(value, out.isDate);
+        return sumNull[index] ? Variant() : detail::ToVariant(sums[index], out.isDate);
     }
 };
 
@@ -612,8 +610,35 @@ struct GroupKey {
     std::array<std::uint32_t, kMaxJoins> ranks{};
     bool operator==(const GroupKey&) const = default;
 };
-struct GroupKeyHash {
-    std::size_t operator()(const GroupKey& key) const {
+
+// Groups by their key, numbered in the order first seen.
+class GroupTable {
+  public:
+    GroupTable() : slots_(1024, 0) {}
+
+    // The group of `key`; `added` tells whether it is new.
+    std::uint32_t FindOrAdd(const GroupKey& key, bool& added) {
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t s = HashOf(key) & mask;; s = (s + 1) & mask) {
+            const std::uint32_t slot = slots_[s];
+            if (slot == 0) {
+                keys_.push_back(key);
+                slots_[s] = static_cast<std::uint32_t>(keys_.size());
+                if (keys_.size() * 2 > slots_.size()) {
+                    Grow();
+                }
+                added = true;
+                return static_cast<std::uint32_t>(keys_.size() - 1);
+            }
+            if (keys_[slot - 1] == key) {
+                added = false;
+                return slot - 1;
+            }
+        }
+    }
+
+  private:
+    static std::size_t HashOf(const GroupKey& key) {
         std::uint64_t h = 0x9e3779b97f4a7c15ULL;
         for (std::uint32_t rank : key.ranks) {
             h = (h ^ rank) * 0xbf58476d1ce4e5b9ULL;
@@ -621,6 +646,21 @@ struct GroupKeyHash {
         }
         return static_cast<std::size_t>(h);
     }
+    void Grow() {
+        std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
+        const std::size_t mask = slots.size() - 1;
+        for (std::uint32_t g = 0; g < keys_.size(); ++g) {
+            std::size_t s = HashOf(keys_[g]) & mask;
+            while (slots[s] != 0) {
+                s = (s + 1) & mask;
+            }
+            slots[s] = g + 1;
+        }
+        slots_ = std::move(slots);
+    }
+
+    std::vector<GroupKey> keys_;
+    std::vector<std::uint32_t> slots_;  // group + 1; 0 is an empty slot
 };
 
 // Ranks of every text source, worked out the first time they are asked for.
@@ -672,11 +712,16 @@ void OrderRows(DirectResult::Data& data, const std::vector<SortKey>& keys) {
     if (keys.empty() || count < 2) {
         return;
     }
+    // Each key as an unsigned number per row in ascending order (0 is NULL); a descending key
+    // counts down from its largest value.
     RankCache ranks(data);
     const std::size_t width = keys.size();
-    std::vector<std::uint64_t> table(count * width);
+    std::vector<std::vector<std::uint64_t>> columns(width, std::vector<std::uint64_t>(count));
+    std::vector<int> widths(width);
+    int bits = 0;
     for (std::size_t k = 0; k < width; ++k) {
         const SortKey& key = keys[k];
+        std::vector<std::uint64_t>& values = columns[k];
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint64_t value = 0;
             const RowRef& row = data.rows[i];
@@ -695,15 +740,37 @@ void OrderRows(DirectResult::Data& data, const std::vector<SortKey>& keys) {
                                       ? data.messages.date[row.message]
                                       : static_cast<double>(data.messages.size[row.message]));
             }
-            table[i * width + k] = key.descending ? ~value : value;
+            values[i] = value;
         }
+        const std::uint64_t largest = *std::max_element(values.begin(), values.end());
+        if (key.descending) {
+            for (std::uint64_t& value : values) {
+                value = largest - value;
+            }
+        }
+        widths[k] = std::bit_width(largest);
+        bits += widths[k];
+    }
+    if (bits <= 64) {
+        // Ranks of a few columns fit one number: sort pairs of it and the row.
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> packed(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint64_t key = 0;
+            for (std::size_t k = 0; k < width; ++k) {
+                key = widths[k] == 64 ? columns[k][i] : (key << widths[k]) | columns[k][i];
+            }
+            packed[i] = {key, i};
+        }
+        std::sort(packed.begin(), packed.end());
+        for (std::uint32_t i = 0; i < count; ++i) {
+            data.order[i] = packed[i].second;
+        }
+        return;
     }
     std::sort(data.order.begin(), data.order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const std::uint64_t* x = &table[a * width];
-        const std::uint64_t* y = &table[b * width];
         for (std::size_t k = 0; k < width; ++k) {
-            if (x[k] != y[k]) {
-                return x[k] < y[k];
+            if (columns[k][a] != columns[k][b]) {
+                return columns[k][a] < columns[k][b];
             }
         }
         return a < b;
@@ -742,7 +809,7 @@ void JoinAndGroup(const DirectPlan& plan, const std::vector<MatchLists>& matches
     }
     data.countItems = countColumns.size();
     RankCache ranks(data);
-    std::unordered_map<GroupKey, std::uint32_t, GroupKeyHash> groups;
+    GroupTable groups;
     const bool wantsSum = std::any_of(data.columns.begin(), data.columns.end(),
                                       [](const OutColumn& c) { return c.kind == ItemKind::Sum; });
 
@@ -784,9 +851,8 @@ void JoinAndGroup(const DirectPlan& plan, const std::vector<MatchLists>& matches
                 for (std::size_t g = 0; g < plan.groupBy.size(); ++g) {
                     key.ranks[g] = ranks.RankOf(plan.groupBy[g], row);
                 }
-                auto [found, added] =
-                    groups.try_emplace(key, static_cast<std::uint32_t>(data.rows.size()));
-                const std::uint32_t group = found->second;
+                bool added = false;
+                const std::uint32_t group = groups.FindOrAdd(key, added);
                 if (added) {
                     data.rows.push_back(row);
                     data.counts.resize(data.counts.size() + data.countItems, 0);
