@@ -100,6 +100,9 @@ RowSet FetchRows(db::Database& database, const ReportDefinition& definition) {
 
 RowSet FetchRows(db::Database& database, const DataSource& source,
                  const std::vector<std::string>& fields) {
+    if (std::optional<RowSet> rows = FetchDirect(database, source, fields)) {
+        return std::move(*rows);
+    }
     std::string sql = "SELECT * FROM " + Quoted(source.object);
     for (std::size_t i = 0; i < source.orderBy.size(); ++i) {
         sql += (i == 0 ? " ORDER BY " : ", ") + Quoted(source.orderBy[i]);

@@ -1,0 +1,496 @@
+// SPDX-License-Identifier: MIT
+// The engine's own reading of the report queries (db/DirectQuery.h) against SQLite's reading of
+// the same views, on seeded traffic full of awkward cases: texts in mixed case, NULL hosts,
+// users, domains and sizes, hosts that only contain a local domain, hosts under two local
+// domains, local domains with Jet wildcards, duplicate country rows, codes missing from
+// `domains`, messages on and just beside both ends of the range and sizes around the threshold.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "db/DatabaseLocation.h"
+#include "db/DirectQuery.h"
+#include "db/QueryDefs.h"
+#include "db/Statement.h"
+#include "reports/ReportStatements.h"
+#include "tests/reports/ReportTestSupport.h"
+
+namespace morvax {
+namespace {
+
+using db::Variant;
+using Text = std::optional<std::string>;
+
+// Rows and column names as either reader gives them.
+struct Table {
+    std::vector<std::string> names;
+    std::vector<std::vector<Variant>> rows;
+};
+
+// The view `name` as SQLite reads it, ordered by the column `orderBy` when one is given.
+Table SqliteView(const std::string& name, const std::string& orderBy = {}) {
+    db::Statement query(DatabaseConnection,
+                        "SELECT * FROM \"" + name + "\"" +
+                            (orderBy.empty() ? "" : " ORDER BY \"" + orderBy + "\""));
+    Table table;
+    for (int c = 0; c < query.ColumnCount(); ++c) {
+        table.names.emplace_back(query.ColumnName(c));
+    }
+    while (query.Step()) {
+        table.rows.emplace_back();
+        for (int c = 0; c < query.ColumnCount(); ++c) {
+            table.rows.back().push_back(query.ColumnValue(c));
+        }
+    }
+    return table;
+}
+
+Table FromDirect(const db::DirectResult& result) {
+    Table table{result.ColumnNames(), {}};
+    for (std::size_t r = 0; r < result.RowCount(); ++r) {
+        table.rows.emplace_back();
+        for (std::size_t c = 0; c < table.names.size(); ++c) {
+            table.rows.back().push_back(result.Value(r, static_cast<int>(c)));
+        }
+    }
+    return table;
+}
+
+std::string Lower(std::string text) {
+    for (char& ch : text) {
+        ch = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+    }
+    return text;
+}
+
+// A value as text that tells its type too; `fold` ignores the ASCII case of texts.
+std::string Canonical(const Variant& value, bool fold) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        return "text '" + (fold ? Lower(*text) : *text) + "'";
+    }
+    if (const auto* date = std::get_if<DateTime>(&value)) {
+        return "date " + date->FormatIso();
+    }
+    if (const auto* number = std::get_if<double>(&value)) {
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "double %.17g", *number);
+        return buffer;
+    }
+    return db::IsNull(value) ? "NULL" : "int " + std::to_string(std::get<std::int32_t>(value));
+}
+
+std::vector<std::string> CanonicalRows(const Table& table, bool fold) {
+    std::vector<std::string> rows;
+    for (const auto& row : table.rows) {
+        std::string line;
+        for (const Variant& value : row) {
+            line += Canonical(value, fold) + " | ";
+        }
+        rows.push_back(std::move(line));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// Same column names and the same multiset of rows; texts of grouped pages compare ignoring
+// case, since a group may show any of its members' spellings.
+void ExpectSameRows(const Table& direct, const Table& sqlite, bool fold) {
+    EXPECT_EQ(direct.names, sqlite.names);
+    EXPECT_EQ(direct.rows.size(), sqlite.rows.size());
+    const auto mine = CanonicalRows(direct, fold);
+    const auto theirs = CanonicalRows(sqlite, fold);
+    if (mine == theirs) {
+        return;
+    }
+    std::vector<std::string> extra, missing;
+    std::set_difference(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
+                        std::back_inserter(extra));
+    std::set_difference(theirs.begin(), theirs.end(), mine.begin(), mine.end(),
+                        std::back_inserter(missing));
+    std::string report;
+    for (std::size_t i = 0; i < 8; ++i) {
+        report += i < extra.size() ? "\n  only direct: " + extra[i] : "";
+        report += i < missing.size() ? "\n  only SQLite: " + missing[i] : "";
+    }
+    ADD_FAILURE() << extra.size() << " rows only in the direct result, " << missing.size()
+                  << " only in SQLite's" << report;
+}
+
+// SQLite's order of NOCASE columns: NULL, then numbers (dates are day numbers), then texts by
+// their ASCII lower case.
+int CompareForOrder(const Variant& a, const Variant& b) {
+    auto rank = [](const Variant& v) { return db::IsNull(v) ? 0 : v.index() == 3 ? 2 : 1; };
+    auto number = [](const Variant& v) {
+        return v.index() == 1   ? std::get<std::int32_t>(v)
+               : v.index() == 2 ? std::get<double>(v)
+                                : std::get<DateTime>(v).ToDateValue();
+    };
+    if (rank(a) != rank(b) || rank(a) == 0) {
+        return rank(a) - rank(b);
+    }
+    if (rank(a) == 1) {
+        return number(a) < number(b) ? -1 : number(a) > number(b) ? 1 : 0;
+    }
+    return Lower(std::get<std::string>(a)).compare(Lower(std::get<std::string>(b)));
+}
+
+// The rows never step back in the keys `columns`, compared one after another.
+void ExpectOrdered(const Table& table, const std::vector<std::string>& columns,
+                   const char* reader) {
+    std::vector<std::size_t> keys;
+    for (const std::string& column : columns) {
+        auto it = std::find(table.names.begin(), table.names.end(), column);
+        ASSERT_NE(it, table.names.end()) << reader << " has no column " << column;
+        keys.push_back(static_cast<std::size_t>(it - table.names.begin()));
+    }
+    for (std::size_t r = 1; r < table.rows.size(); ++r) {
+        int order = 0;
+        for (std::size_t k = 0; k < keys.size() && order == 0; ++k) {
+            order = CompareForOrder(table.rows[r - 1][keys[k]], table.rows[r][keys[k]]);
+        }
+        if (order > 0) {
+            std::string keysText;
+            for (std::size_t k : keys) {
+                keysText += Canonical(table.rows[r - 1][k], false) + " > " +
+                            Canonical(table.rows[r][k], false) + "; ";
+            }
+            ADD_FAILURE() << reader << " row " << r << " steps back: " << keysText;
+            return;
+        }
+    }
+}
+
+std::vector<std::string> KeyColumn(const Table& table, const std::string& column) {
+    std::vector<std::string> keys;
+    const auto at = std::find(table.names.begin(), table.names.end(), column) - table.names.begin();
+    for (const auto& row : table.rows) {
+        keys.push_back(Canonical(row.at(static_cast<std::size_t>(at)), true));
+    }
+    return keys;
+}
+
+// A report page: the named query it rewrites, its statement, and the columns of the
+// statement's ORDER BY when the page counts sent and received messages (blank-separated).
+struct Page {
+    std::string query;
+    std::string (*statement)(const StatementChoice&);
+    bool grouped;  // grouped pages show any spelling of a group's text
+    bool hasUsers;
+    std::string sentOrder, receivedOrder;
+};
+
+// clang-format off
+const Page kDomains{"MensajesPorDominios", DomainReportStatement, true, false,
+                    "to_host", "from_host"};
+const Page kCountries{"MensajesPorPaises", CountryReportStatement, true, false,
+                      "to_domain", "from_domain"};
+const Page kUsers{"MensajesPorUsuarios", UserReportStatement, false, true,
+                  "from_user from_host to_user to_host", "to_user to_host from_user from_host"};
+const Page kUserDomains{"MensajesDeUsuariosPorDominios", UserDomainReportStatement, true, true,
+                        "from_user from_host to_host", "to_user to_host from_host"};
+const Page kUserCountries{"MensajesDeUsuariosPorPaises", UserCountryReportStatement, true, true,
+                          "from_user from_host name", "to_user to_host name"};
+// clang-format on
+
+std::vector<std::string> Words(const std::string& words) {
+    std::vector<std::string> list;
+    std::istringstream in(words);
+    for (std::string word; in >> word;) {
+        list.push_back(word);
+    }
+    return list;
+}
+
+DateRange TestRange() {
+    return {test::At(2010, 5, 3, 8, 0, 0), test::At(2010, 5, 20, 17, 30, 0)};
+}
+
+constexpr const char* kThreshold = "10240";
+
+void InsertMessage(const std::string& checksum, const Text& user, const Text& host,
+                   const Text& domain, std::optional<long> size, double date,
+                   const std::vector<std::vector<Text>>& recipients) {
+    db::Statement email(DatabaseConnection,
+                        "INSERT INTO emails (checksum, from_user, from_host, from_domain, size, "
+                        "date) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    email.BindText(1, checksum).BindOptionalText(2, user).BindOptionalText(3, host);
+    email.BindOptionalText(4, domain).BindDouble(6, date);
+    size ? email.BindInt(5, *size) : email.BindNull(5);
+    email.Execute();
+    const std::int64_t id = DatabaseConnection.LastInsertRowId();
+    db::Statement rcpt(DatabaseConnection,
+                       "INSERT INTO rcpts (email_id, to_user, to_host, to_domain, delay) VALUES "
+                       "(?1, ?2, ?3, ?4, '00:00:01')");
+    for (const auto& to : recipients) {
+        rcpt.BindInt(1, id).BindOptionalText(2, to[0]).BindOptionalText(3, to[1]);
+        rcpt.BindOptionalText(4, to[2]).Execute();
+    }
+}
+
+// Blank-separated texts; "~" stands for the empty text and "-" for NULL.
+std::vector<Text> Texts(const std::string& words) {
+    std::vector<Text> texts;
+    for (const std::string& word : Words(words)) {
+        texts.push_back(word == "-" ? Text() : Text(word == "~" ? "" : word));
+    }
+    return texts;
+}
+
+// Seeded traffic: the same messages on every run.
+class TrafficMaker {
+  public:
+    explicit TrafficMaker(unsigned seed) : engine_(seed) {}
+
+    void Add(int count, const std::string& prefix) {
+        const DateRange range = TestRange();
+        const long span =
+            static_cast<long>(range.final.SerialSeconds() - range.initial.SerialSeconds());
+        for (int i = 0; i < count; ++i) {
+            const std::vector<Text> sender = Address();
+            std::vector<std::vector<Text>> recipients;
+            for (int n = 1 + Below(4); n > 0; --n) {
+                recipients.push_back(Address());
+            }
+            const long offset = Below(static_cast<int>(span + 4 * 86400)) - 2 * 86400;
+            InsertMessage(prefix + std::to_string(i), sender[0], sender[1], sender[2], Size(),
+                          range.initial.AddSeconds(offset).ToDateValue(), recipients);
+        }
+    }
+
+  private:
+    int Below(int n) { return static_cast<int>(engine_() % static_cast<unsigned>(n)); }
+    template <typename T>
+    const T& From(const std::vector<T>& items) {
+        return items[static_cast<std::size_t>(Below(static_cast<int>(items.size())))];
+    }
+
+    std::vector<Text> Address() {
+        static const std::vector<Text> users =
+            Texts("ana Ana ANA luis Luis maria pedro bob x_y ~ -");
+        static const std::vector<Text> local = Texts(
+            "ejemplo.cu Ejemplo.CU correo.ejemplo.cu Correo.Ejemplo.Cu mail.ejemplo.cu xejemplo.cu "
+            "ventas.ejemplo.cu VENTAS.ejemplo.CU entas.ejemplo.cu ?entas.ejemplo.cu sede1.cu "
+            "SEDE7.cu sedex.cu a.sede12.cu morvax.localhost ejemplo.cu.fake.com ~ -");
+        static const std::vector<Text> remote = Texts(
+            "gmail.com GMail.COM yahoo.fr Yahoo.Fr site.zz mail.ru uni-berlin.de web.DE "
+            "ejemplo.cu.fake.com ~ -");
+        const Text user = From(users);
+        const Text host = Below(2) == 0 ? From(local) : From(remote);
+        Text domain;
+        if (host && Below(20) != 0) {
+            const auto dot = host->rfind('.');
+            domain = Below(25) == 0 ? "xx" : dot == std::string::npos ? "" : host->substr(dot + 1);
+        }
+        return {user, host, domain};
+    }
+
+    // Sizes around the threshold, none, zero, and a few that take sums past 32 bits.
+    std::optional<long> Size() {
+        static const std::optional<long> kSizes[] = {
+            std::nullopt, std::nullopt, 10239, 10239, 10240, 10240, 10241, 10241, 1'900'000'000, 0};
+        const int pick = Below(40);
+        return pick < 10 ? kSizes[pick] : 1 + Below(40000);
+    }
+
+    std::mt19937 engine_;
+};
+
+class DirectQuery : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        DatabaseConnection.Begin();
+        test::SetLocalDomains({"ejemplo.cu", "correo.ejemplo.cu", "?entas.ejemplo.cu", "sede#.cu"});
+        DatabaseConnection.ExecuteNative(
+            "INSERT INTO domains (domain, name) VALUES ('fr', 'Francia (bis)'), "
+            "('FR', 'FRANCIA'), ('de', NULL);"
+            "INSERT INTO usuarios (usuario) VALUES ('ana'), ('LUIS'), ('nadie'), ('');"
+            "INSERT INTO dominios (dominio) VALUES ('gmail.com'), ('YAHOO.FR'), ('ejemplo.cu'), "
+            "('Correo.Ejemplo.cu'), ('noexiste.net'), ('com'), ('FR'), ('zz'), ('cu'), ('');");
+        TrafficMaker(20100503).Add(320, "m");
+        // On both ends of the range, a second and a quarter second outside them; a host whose
+        // every message has no size.
+        const DateRange range = TestRange();
+        const double quarter = 0.25 / 86400.0;
+        const struct {
+            double date;
+            std::optional<long> size;
+            const char *host, *domain;
+        } fixed[] = {
+            {range.initial.ToDateValue(), 101, "gmail.com", "com"},
+            {range.final.ToDateValue(), 202, "yahoo.fr", "fr"},
+            {range.initial.AddSeconds(-1).ToDateValue(), 404, "gmail.com", "com"},
+            {range.final.AddSeconds(1).ToDateValue(), 808, "yahoo.fr", "fr"},
+            {range.initial.ToDateValue() - quarter, 1616, "gmail.com", "com"},
+            {range.final.ToDateValue() + quarter, 3232, "yahoo.fr", "fr"},
+            {range.final.ToDateValue() - 1.0, std::nullopt, "nulos.org", "org"},
+        };
+        int n = 0;
+        for (const auto& m : fixed) {
+            InsertMessage("f" + std::to_string(n++), "ana", "ejemplo.cu", "cu", m.size, m.date,
+                          {{"bob", m.host, m.domain}, {"Luis", "correo.ejemplo.cu", "cu"}});
+        }
+        DatabaseConnection.Commit();
+    }
+
+    // Stores `statement` in `name` and checks the engine's rows against SQLite's, and the
+    // statement's own order in both. Requires the engine to read it when `required`.
+    void Compare(const std::string& name, const Page& page, const StatementChoice& choice,
+                 bool required = true) {
+        const std::string statement = page.statement(choice);
+        SCOPED_TRACE(name + ": " + statement);
+        db::SetQuerySql(DatabaseConnection, name, statement);
+        const Table sqlite = SqliteView(name);
+        const auto direct = db::ReadNamedQueryDirect(DatabaseConnection, name);
+        if (!direct) {
+            EXPECT_FALSE(required) << "the engine left a report statement to SQLite";
+            return;
+        }
+        const Table mine = FromDirect(*direct);
+        ExpectSameRows(mine, sqlite, page.grouped);
+        const auto order =
+            Words(choice.direction == Direction::Sent ? page.sentOrder : page.receivedOrder);
+        ExpectOrdered(sqlite, order, "SQLite");
+        ExpectOrdered(mine, order, "direct");
+        ++compared;
+    }
+
+    test::ScratchDatabase database;
+    int compared = 0;
+};
+
+TEST_F(DirectQuery, EveryReportStatementGivesSqlitesRowsInItsOrder) {
+    int withRows = 0;
+    for (const Page* page : {&kDomains, &kCountries, &kUsers, &kUserDomains, &kUserCountries}) {
+        for (Direction direction : {Direction::Sent, Direction::Received}) {
+            for (int variant = 0; variant < 8; ++variant) {
+                const bool users = variant & 1, targets = variant & 2, threshold = variant & 4;
+                if ((users && !page->hasUsers) || (threshold && page != &kUsers)) {
+                    continue;
+                }
+                Compare(page->query, *page,
+                        {direction, TestRange(), users, targets, threshold ? kThreshold : ""});
+                withRows += SqliteView(page->query).rows.empty() ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 40);
+    // Every combination has rows, or its comparison would prove little.
+    EXPECT_EQ(withRows, 40);
+}
+
+TEST_F(DirectQuery, AnyNamedQueryMayHoldAnyPagesStatement) {
+    Compare("MensajesPorDominios", kUsers,
+            {Direction::Received, TestRange(), true, false, kThreshold});
+    Compare("MensajesPorUsuarios", kUserCountries, {Direction::Sent, TestRange(), false, true, ""});
+    EXPECT_EQ(compared, 2);
+}
+
+TEST_F(DirectQuery, RequestedColumnsOrderTheRowsFirst) {
+    const struct {
+        const Page& page;
+        std::string column;
+        Direction direction;
+    } cases[] = {
+        {kDomains, "suma_size", Direction::Sent},
+        {kCountries, "suma_size", Direction::Received},
+        {kUserDomains, "cuenta_to_host", Direction::Sent},
+        {kDomains, "cuenta_to_host", Direction::Sent},
+        {kUsers, "date", Direction::Sent},
+        {kUsers, "date", Direction::Received},
+    };
+    for (const auto& c : cases) {
+        const std::string statement =
+            c.page.statement({c.direction, TestRange(), false, false, ""});
+        SCOPED_TRACE(c.column + " over " + statement);
+        db::SetQuerySql(DatabaseConnection, c.page.query, statement);
+        const Table sqlite = SqliteView(c.page.query, c.column);
+        const auto direct = db::ReadNamedQueryDirect(DatabaseConnection, c.page.query, {c.column});
+        ASSERT_TRUE(direct.has_value());
+        const Table mine = FromDirect(*direct);
+        ExpectSameRows(mine, sqlite, c.page.grouped);
+        ASSERT_GT(sqlite.rows.size(), 5u);
+        EXPECT_EQ(KeyColumn(mine, c.column), KeyColumn(sqlite, c.column));
+    }
+}
+
+TEST_F(DirectQuery, OtherShapesAndTheSettingLeaveTheReadingToSqlite) {
+    const StatementChoice sent{Direction::Sent, TestRange(), false, false, ""};
+    std::string leftJoin = DomainReportStatement(sent);
+    leftJoin.replace(leftJoin.find("INNER JOIN localdomains"), 10, "LEFT JOIN");
+    std::string userWhere = UserReportStatement(sent);
+    userWhere.insert(userWhere.find("ORDER BY"), "AND (mensajes.to_user = 'ana') ");
+    const struct {
+        std::string query, statement;
+    } others[] = {
+        {"MensajesPorUsuarios", "SELECT emails.from_user FROM emails"},
+        {"MensajesPorDominios", leftJoin},
+        {"MensajesPorUsuarios", userWhere},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.statement);
+        db::SetQuerySql(DatabaseConnection, other.query, other.statement);
+        ASSERT_FALSE(SqliteView(other.query).rows.empty());
+        EXPECT_FALSE(db::ReadNamedQueryDirect(DatabaseConnection, other.query).has_value());
+    }
+    EXPECT_FALSE(db::ReadNamedQueryDirect(DatabaseConnection, "NoSuchQuery").has_value());
+
+    db::SetQuerySql(DatabaseConnection, "MensajesPorDominios", DomainReportStatement(sent));
+    setenv("MORVAX_DIRECT_QUERIES", "0", 1);
+    EXPECT_FALSE(db::ReadNamedQueryDirect(DatabaseConnection, "MensajesPorDominios").has_value());
+    unsetenv("MORVAX_DIRECT_QUERIES");
+    EXPECT_TRUE(db::ReadNamedQueryDirect(DatabaseConnection, "MensajesPorDominios").has_value());
+}
+
+TEST_F(DirectQuery, SizeStoredAsTextLeavesTheUsersPageToSqlite) {
+    // A local sender's message inside the range.
+    db::Statement update(DatabaseConnection,
+                         "UPDATE emails SET size = 'abc' WHERE email_id = (SELECT MIN(email_id) "
+                         "FROM emails WHERE from_host = 'ejemplo.cu' AND date BETWEEN ?1 AND ?2)");
+    ASSERT_EQ(update.BindDate(1, TestRange().initial).BindDate(2, TestRange().final).Execute(), 1);
+    for (const char* threshold : {"", kThreshold}) {
+        const StatementChoice choice{Direction::Sent, TestRange(), false, false, threshold};
+        const std::string statement = UserReportStatement(choice);
+        SCOPED_TRACE(statement);
+        db::SetQuerySql(DatabaseConnection, "MensajesPorUsuarios", statement);
+        ASSERT_FALSE(SqliteView("MensajesPorUsuarios").rows.empty());
+        EXPECT_FALSE(
+            db::ReadNamedQueryDirect(DatabaseConnection, "MensajesPorUsuarios").has_value());
+    }
+    // The grouped pages may read it themselves, but then with SQLite's sums.
+    const StatementChoice sent{Direction::Sent, TestRange(), false, false, ""};
+    Compare(kDomains.query, kDomains, sent, false);
+    Compare(kUserCountries.query, kUserCountries, sent, false);
+}
+
+TEST_F(DirectQuery, OpenTransactionReadsTheConnectionsOwnChanges) {
+    for (const Page* page : {&kDomains, &kUsers}) {
+        for (Direction direction : {Direction::Sent, Direction::Received}) {
+            const std::string statement =
+                page->statement({direction, TestRange(), false, false, ""});
+            SCOPED_TRACE(statement);
+            db::SetQuerySql(DatabaseConnection, page->query, statement);
+            const auto before = CanonicalRows(SqliteView(page->query), true);
+            DatabaseConnection.Begin();
+            TrafficMaker(7).Add(40, "t");
+            DatabaseConnection.ExecuteNative("DELETE FROM rcpts WHERE rowid % 5 = 0");
+            const Table during = SqliteView(page->query);
+            EXPECT_NE(CanonicalRows(during, true), before);
+            // Left to SQLite or read by the engine, but never the committed rows.
+            if (const auto direct = db::ReadNamedQueryDirect(DatabaseConnection, page->query)) {
+                ExpectSameRows(FromDirect(*direct), during, page->grouped);
+            }
+            DatabaseConnection.Rollback();
+            ASSERT_EQ(CanonicalRows(SqliteView(page->query), true), before);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morvax
