@@ -132,6 +132,7 @@ struct MessageRows {
     std::vector<std::uint8_t> sizeNull;
     std::array<std::vector<std::uint32_t>, kTextFieldsPerTable> text;
     std::array<TextPool, kTextFieldsPerTable> pools;
+    std::array<std::vector<std::uint32_t>, kTextFieldsPerTable> ranks;  // by text id, if asked
 };
 
 // The `rcpts` side: every row.
@@ -140,7 +141,15 @@ struct RecipientRows {
     std::vector<std::uint8_t> emailIdNull;
     std::array<std::vector<std::uint32_t>, kTextFieldsPerTable> text;
     std::array<TextPool, kTextFieldsPerTable> pools;
+    std::array<std::vector<std::uint32_t>, kTextFieldsPerTable> ranks;  // by text id, if asked
 };
+
+// NOCASE ranks of a pool's texts by id; NULL (id 0) ranks 0.
+std::vector<std::uint32_t> PoolRanks(const TextPool& pool) {
+    return NoCaseRanks(
+        pool.Size(), [&](std::uint32_t i) { return pool.Text(i); },
+        [](std::uint32_t i) { return i != 0; });
+}
 
 int TextSlot(MessageField field) {
     return IsRecipientField(field) ? static_cast<int>(field) - static_cast<int>(MessageField::ToUser)
@@ -197,7 +206,18 @@ bool DateIndexPays(Database& db, const DirectPlan& plan) {
     return covered < 0.3 * (*last - *first);
 }
 
-MessageRows ReadMessages(Database& db, const DirectPlan& plan, const FieldSet& needed) {
+// The ranks that grouping or ordering will ask for, worked out on the scanning thread.
+template <typename Rows>
+void RankFields(Rows& rows, const FieldSet& ranked, MessageField first) {
+    for (int t = 0; t < kTextFieldsPerTable; ++t) {
+        if (ranked[static_cast<int>(first) + t]) {
+            rows.ranks[t] = PoolRanks(rows.pools[t]);
+        }
+    }
+}
+
+MessageRows ReadMessages(Database& db, const DirectPlan& plan, const FieldSet& needed,
+                         const FieldSet& ranked) {
     MessageRows rows;
     Statement statement(db, MessageScanSql(plan, needed, DateIndexPays(db, plan)));
     sqlite3_stmt* s = statement.Handle();
@@ -240,10 +260,11 @@ MessageRows ReadMessages(Database& db, const DirectPlan& plan, const FieldSet& n
             }
         }
     }
+    RankFields(rows, ranked, MessageField::FromUser);
     return rows;
 }
 
-RecipientRows ReadRecipients(Database& db, const FieldSet& needed) {
+RecipientRows ReadRecipients(Database& db, const FieldSet& needed, const FieldSet& ranked) {
     RecipientRows rows;
     std::string sql = "SELECT email_id";
     for (MessageField field : {MessageField::ToUser, MessageField::ToHost, MessageField::ToDomain}) {
@@ -266,6 +287,7 @@ RecipientRows ReadRecipients(Database& db, const FieldSet& needed) {
             }
         }
     }
+    RankFields(rows, ranked, MessageField::ToUser);
     return rows;
 }
 
@@ -534,11 +556,12 @@ std::vector<OutColumn> ResultColumns(Database& db, std::string_view name, const 
 // Reads `rcpts` on a second connection while this thread reads `emails`; on one connection
 // when a second one cannot see the same data (a transaction is open) or cannot be opened.
 void ScanBothTables(Database& db, const DirectPlan& plan, const FieldSet& needed,
+                    const FieldSet& ranked,
                     MessageRows& messages, RecipientRows& recipients) {
     const bool parallel = !db.InTransaction() && !db.Path().empty();
     if (!parallel) {
-        messages = ReadMessages(db, plan, needed);
-        recipients = ReadRecipients(db, needed);
+        messages = ReadMessages(db, plan, needed, ranked);
+        recipients = ReadRecipients(db, needed, ranked);
         return;
     }
     bool opened = false;
@@ -550,20 +573,20 @@ void ScanBothTables(Database& db, const DirectPlan& plan, const FieldSet& needed
             options.readOnly = true;
             second.Open(db.Path(), db.ConnectText(), options);
             opened = true;
-            recipients = ReadRecipients(second, needed);
+            recipients = ReadRecipients(second, needed, ranked);
         } catch (...) {
             failure = std::current_exception();
         }
     });
     try {
-        messages = ReadMessages(db, plan, needed);
+        messages = ReadMessages(db, plan, needed, ranked);
     } catch (...) {
         worker.join();
         throw;
     }
     worker.join();
     if (!opened) {
-        recipients = ReadRecipients(db, needed);
+        recipients = ReadRecipients(db, needed, ranked);
     } else if (failure) {
         std::rethrow_exception(failure);
     }
@@ -680,18 +703,22 @@ class RankCache {
             return ranks[row.match[ref.join]];
         }
         auto& ranks = field_[static_cast<int>(ref.field)];
-        if (ranks.empty()) {
-            const TextPool& pool = data_.PoolOf(ref.field);
-            ranks = NoCaseRanks(
-                pool.Size(), [&](std::uint32_t i) { return pool.Text(i); },
-                [](std::uint32_t i) { return i != 0; });
+        if (ranks == nullptr) {
+            const int slot = TextSlot(ref.field);
+            ranks = IsRecipientField(ref.field) ? &data_.recipients.ranks[slot]
+                                                : &data_.messages.ranks[slot];
+            if (ranks->empty()) {
+                computed_[static_cast<int>(ref.field)] = PoolRanks(data_.PoolOf(ref.field));
+                ranks = &computed_[static_cast<int>(ref.field)];
+            }
         }
-        return ranks[data_.TextId(ref.field, row)];
+        return (*ranks)[data_.TextId(ref.field, row)];
     }
 
   private:
     const DirectResult::Data& data_;
-    std::array<std::vector<std::uint32_t>, detail::kMessageFieldCount> field_;
+    std::array<const std::vector<std::uint32_t>*, detail::kMessageFieldCount> field_{};
+    std::array<std::vector<std::uint32_t>, detail::kMessageFieldCount> computed_;
     std::array<std::vector<std::uint32_t>, kMaxJoins * 2> lookup_;
 };
 
@@ -702,6 +729,28 @@ struct SortKey {
     ColumnRef ref;
     bool descending = false;
 };
+
+// Sorts (key, row) pairs by key, 16 bits a pass from the lowest; stable, so rows with equal
+// keys keep their order.
+void RadixSort(std::vector<std::pair<std::uint64_t, std::uint32_t>>& items, int bits) {
+    constexpr int kDigitBits = 16;
+    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> buffer(items.size());
+    std::vector<std::size_t> starts(kBuckets + 1);
+    for (int shift = 0; shift < bits; shift += kDigitBits) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const auto& item : items) {
+            ++starts[((item.first >> shift) & (kBuckets - 1)) + 1];
+        }
+        for (std::size_t b = 1; b <= kBuckets; ++b) {
+            starts[b] += starts[b - 1];
+        }
+        for (const auto& item : items) {
+            buffer[starts[(item.first >> shift) & (kBuckets - 1)]++] = item;
+        }
+        items.swap(buffer);
+    }
+}
 
 void OrderRows(DirectResult::Data& data, const std::vector<SortKey>& keys) {
     const std::size_t count = data.rows.size();
@@ -748,7 +797,7 @@ void OrderRows(DirectResult::Data& data, const std::vector<SortKey>& keys) {
                 value = largest - value;
             }
         }
-        widths[k] = std::bit_width(largest);
+        widths[k] = static_cast<int>(std::bit_width(largest));
         bits += widths[k];
     }
     if (bits <= 64) {
@@ -761,7 +810,7 @@ void OrderRows(DirectResult::Data& data, const std::vector<SortKey>& keys) {
             }
             packed[i] = {key, i};
         }
-        std::sort(packed.begin(), packed.end());
+        RadixSort(packed, bits);
         for (std::uint32_t i = 0; i < count; ++i) {
             data.order[i] = packed[i].second;
         }
@@ -814,6 +863,9 @@ void JoinAndGroup(const DirectPlan& plan, const std::vector<MatchLists>& matches
                                       [](const OutColumn& c) { return c.kind == ItemKind::Sum; });
 
     const RecipientRows& recipients = data.recipients;
+    if (!plan.Grouped()) {
+        data.rows.reserve(recipients.emailId.size());
+    }
     std::array<std::pair<const std::uint32_t*, std::uint32_t>, kMaxJoins> lists{};
     std::array<std::uint32_t, kMaxJoins> at{};
     for (std::uint32_t r = 0; r < recipients.emailId.size(); ++r) {
@@ -942,7 +994,18 @@ std::shared_ptr<DirectResult::Data> Run(Database& db, std::string_view name,
     for (const detail::Join& join : plan.joins) {
         data->lookups.push_back(ReadLookup(db, join.table));
     }
-    ScanBothTables(db, plan, needed, data->messages, data->recipients);
+    FieldSet ranked{};
+    for (const ColumnRef& ref : plan.groupBy) {
+        if (ref.join < 0) {
+            ranked[static_cast<int>(ref.field)] = true;
+        }
+    }
+    for (const SortKey& key : keys) {
+        if (key.column < 0 && key.ref.join < 0 && IsTextField(key.ref.field)) {
+            ranked[static_cast<int>(key.ref.field)] = true;
+        }
+    }
+    ScanBothTables(db, plan, needed, ranked, data->messages, data->recipients);
     std::vector<MatchLists> matches;
     for (std::size_t j = 0; j < plan.joins.size(); ++j) {
         matches.push_back(
