@@ -30,39 +30,41 @@ std::uint64_t HashOf(std::string_view text) {
 
 }  // namespace
 
-TextPool::TextPool() : offsets_{0, 0}, hashes_{0}, slots_(1024, 0) {}
+TextPool::TextPool() : offsets_{0, 0}, slots_(1024, 0) {}
 
 std::uint32_t TextPool::Intern(std::string_view text) {
     const std::uint64_t hash = HashOf(text);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
-        const std::uint32_t id = slots_[s];
-        if (id == 0) {
+        const std::uint64_t slot = slots_[s];
+        if (slot == 0) {
             const auto added = static_cast<std::uint32_t>(Size());
             bytes_.insert(bytes_.end(), text.begin(), text.end());
             offsets_.push_back(bytes_.size());
-            hashes_.push_back(hash);
-            slots_[s] = added;
+            slots_[s] = (std::uint64_t{tag} << 32) | added;
             if (Size() * 2 > slots_.size()) {
                 Grow();
             }
             return added;
         }
-        if (hashes_[id] == hash && Text(id) == text) {
+        const auto id = static_cast<std::uint32_t>(slot);
+        if (static_cast<std::uint32_t>(slot >> 32) == tag && Text(id) == text) {
             return id;
         }
     }
 }
 
 void TextPool::Grow() {
-    std::vector<std::uint32_t> slots(slots_.size() * 2, 0);
+    std::vector<std::uint64_t> slots(slots_.size() * 2, 0);
     const std::size_t mask = slots.size() - 1;
     for (std::uint32_t id = 1; id < Size(); ++id) {
-        std::size_t s = hashes_[id] & mask;
+        const std::uint64_t hash = HashOf(Text(id));
+        std::size_t s = hash & mask;
         while (slots[s] != 0) {
             s = (s + 1) & mask;
         }
-        slots[s] = id;
+        slots[s] = (hash >> 32 << 32) | id;
     }
     slots_ = std::move(slots);
 }

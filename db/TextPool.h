@@ -29,8 +29,8 @@ class TextPool {
 
     std::vector<char> bytes_;
     std::vector<std::size_t> offsets_;  // text i is bytes_[offsets_[i], offsets_[i + 1])
-    std::vector<std::uint64_t> hashes_;
-    std::vector<std::uint32_t> slots_;  // open addressing; 0 is an empty slot
+    // Open addressing: the high half of the hash above the id; 0 is an empty slot.
+    std::vector<std::uint64_t> slots_;
 };
 
 }  // namespace morvax::db::detail
