@@ -11,6 +11,9 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <vector>
 
 // The engine's crypto-provider interface: a table of functions that each keyed connection
 // copies when it is keyed. Not in the installed header; these are the exported entry points
@@ -32,6 +35,9 @@ constexpr int kProviderSize = 0xa0;              // twenty function pointers
 using RandomFunction = int (*)(void* ctx, void* buffer, int length);
 using HmacFunction = int (*)(void* ctx, unsigned char* key, int keySize, unsigned char* in,
                              int inSize, unsigned char* in2, int in2Size, unsigned char* out);
+using KdfFunction = int (*)(void* ctx, const unsigned char* pass, int passSize,
+                            unsigned char* salt, int saltSize, int workFactor, int keySize,
+                            unsigned char* key);
 using CipherFunction = int (*)(void* ctx, int mode, unsigned char* key, int keySize,
                                unsigned char* iv, unsigned char* in, int inSize,
                                unsigned char* out);
@@ -39,6 +45,7 @@ using CipherFunction = int (*)(void* ctx, int mode, unsigned char* key, int keyS
 // Byte offsets of the slots replaced in the function table.
 constexpr int kRandomSlot = 0x20;
 constexpr int kHmacSlot = 0x28;
+constexpr int kKdfSlot = 0x30;
 constexpr int kCipherSlot = 0x38;
 
 constexpr int kOk = 0;     // SQLITE_OK
@@ -46,6 +53,7 @@ constexpr int kError = 1;  // SQLITE_ERROR
 constexpr int kEncrypt = 1;
 
 std::atomic<CipherFunction> stockCipher{nullptr};
+std::atomic<KdfFunction> stockKdf{nullptr};
 
 template <typename F>
 F& Slot(void* table, int offset) {
@@ -80,6 +88,66 @@ int BufferedRandom(void* /*ctx*/, void* buffer, int length) {
         left -= take;
     }
     return kOk;
+}
+
+// --- Key derivation: tens of thousands of PBKDF2 rounds (about 50 ms) each time a connection
+// is keyed. The same password and file salt always give the same key, and the program keys
+// several connections to one file (its own, the print engine's, the reports' second reader),
+// so the last few derived keys are kept for the process.
+struct DerivedKey {
+    std::vector<unsigned char> pass;
+    std::vector<unsigned char> salt;
+    int workFactor = 0;
+    std::vector<unsigned char> key;
+
+    ~DerivedKey() {
+        OPENSSL_cleanse(pass.data(), pass.size());
+        OPENSSL_cleanse(key.data(), key.size());
+    }
+    DerivedKey() = default;
+    DerivedKey(const DerivedKey&) = delete;
+    DerivedKey& operator=(const DerivedKey&) = delete;
+};
+
+bool SameBytes(const std::vector<unsigned char>& kept, const unsigned char* bytes, int size) {
+    return size >= 0 && kept.size() == static_cast<std::size_t>(size) &&
+           (size == 0 || CRYPTO_memcmp(kept.data(), bytes, kept.size()) == 0);
+}
+
+int CachedKdf(void* ctx, const unsigned char* pass, int passSize, unsigned char* salt,
+              int saltSize, int workFactor, int keySize, unsigned char* key) {
+    static std::mutex mutex;
+    static std::deque<DerivedKey> kept;
+    constexpr std::size_t kKept = 8;
+    {
+        std::lock_guard lock(mutex);
+        for (const DerivedKey& entry : kept) {
+            if (entry.workFactor == workFactor &&
+                entry.key.size() == static_cast<std::size_t>(keySize) &&
+                SameBytes(entry.pass, pass, passSize) && SameBytes(entry.salt, salt, saltSize)) {
+                std::memcpy(key, entry.key.data(), entry.key.size());
+                return kOk;
+            }
+        }
+    }
+    const KdfFunction stock = stockKdf.load();
+    if (stock == nullptr) {
+        return kError;
+    }
+    const int rc = stock(ctx, pass, passSize, salt, saltSize, workFactor, keySize, key);
+    if (rc != kOk || passSize < 0 || saltSize < 0 || keySize <= 0) {
+        return rc;
+    }
+    std::lock_guard lock(mutex);
+    if (kept.size() == kKept) {
+        kept.pop_front();
+    }
+    DerivedKey& entry = kept.emplace_back();
+    entry.pass.assign(pass, pass + passSize);
+    entry.salt.assign(salt, salt + saltSize);
+    entry.workFactor = workFactor;
+    entry.key.assign(key, key + keySize);
+    return rc;
 }
 
 // A context keyed once and restarted for every page while the key stays the same.
@@ -220,9 +288,11 @@ void UseCachedCipherContexts() {
     }
     sqlcipher_openssl_setup(table);
     stockCipher.store(Slot<CipherFunction>(table, kCipherSlot));
+    stockKdf.store(Slot<KdfFunction>(table, kKdfSlot));
     Slot<RandomFunction>(table, kRandomSlot) = &BufferedRandom;
     Slot<HmacFunction>(table, kHmacSlot) = &CachedHmac;
     Slot<CipherFunction>(table, kCipherSlot) = &CachedCipher;
+    Slot<KdfFunction>(table, kKdfSlot) = &CachedKdf;
     sqlcipher_register_provider(table);
 }
 

@@ -81,5 +81,27 @@ TEST(CachedCipherContexts, FilesStayReadableByTheStockEngineBothWays) {
     EXPECT_ANY_THROW(wrong.Open(file, ";PWD=otra"));
 }
 
+TEST(CachedCipherContexts, RememberedKeysBelongToTheirPasswordAndFile) {
+    ScratchDir dir;
+    const fs::path first = dir / "first.mdb";
+    const fs::path second = dir / "second.mdb";
+    Shell(first, "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('uno');\n");
+    Shell(second, "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('dos'), ('tres');\n");
+    // Keyed again and again, at the same time too: every connection reads its own file.
+    Database a;
+    Database b;
+    Database c;
+    a.Open(first, ConnectString);
+    b.Open(first, ConnectString, {.readOnly = true});
+    c.Open(second, ConnectString);
+    EXPECT_EQ(Count(a, "SELECT count(*) FROM t"), 1);
+    EXPECT_EQ(Count(b, "SELECT count(*) FROM t"), 1);
+    EXPECT_EQ(Count(c, "SELECT count(*) FROM t"), 2);
+    // A key derived before does not open the file for another password.
+    Database wrong;
+    EXPECT_ANY_THROW(wrong.Open(first, ";PWD=qm48t2vxr9e"));
+    EXPECT_ANY_THROW(wrong.Open(second, ";PWD=qm48t2vxr9"));
+}
+
 }  // namespace
 }  // namespace morvax::db
