@@ -2,12 +2,15 @@
 // bench_reports DATABASE: times the proposal of the date range and each of the ten report
 // statements (five pages, two directions, no restriction, the whole range): the rows ready to
 // read, and every value of every row read as the print engine would. One line per figure.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "db/DatabaseLocation.h"
 #include "db/DbError.h"
@@ -75,13 +78,33 @@ class ReadingLauncher : public morvax::ReportLauncher {
 int main(int argc, char** argv) {
     using namespace morvax;
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "Uso: bench_reports BASE_DE_DATOS [SENTENCIA_JET]\n");
+        std::fprintf(stderr, "Uso: bench_reports BASE_DE_DATOS [SENTENCIA_JET | --query=NOMBRE]\n");
         return 2;
     }
     databasePath = argv[1];
     if (!OpenDatabase()) {
         std::fprintf(stderr, "no se puede abrir %s\n", argv[1]);
         return 1;
+    }
+    if (argc == 3 && std::string_view(argv[2]).starts_with("--query=")) {
+        // One named query read five times by the engine's own plan, as the database holds it.
+        const std::string name(std::string_view(argv[2]).substr(8));
+        std::vector<double> times;
+        std::size_t rows = 0;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = Clock::now();
+            auto result = db::ReadNamedQueryDirect(DatabaseConnection, name);
+            times.push_back(Seconds(start));
+            if (!result) {
+                std::fprintf(stderr, "%s: no plan of its own\n", name.c_str());
+                return 1;
+            }
+            rows = result->RowCount();
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("rows=%zu min_seconds=%.3f median_seconds=%.3f\n", rows, times.front(),
+                    times[2]);
+        return 0;
     }
     if (argc == 3) {
         // One statement, for looking into where a report's time goes.
