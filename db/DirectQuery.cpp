@@ -42,7 +42,8 @@ using detail::TextPool;
 struct NotCovered {};
 
 constexpr std::uint32_t kNoRow = std::numeric_limits<std::uint32_t>::max();
-constexpr int kMaxJoins = 4;  // the four lookup tables, each joined at most once
+constexpr int kMaxJoins = 4;         // the four lookup tables, each joined at most once
+constexpr int kMaxGroupColumns = 4;  // the pages group on three at most
 constexpr int kTextFieldsPerTable = 3;
 
 // ---- texts compared as SQLite's NOCASE compares them ---------------------------------------
@@ -630,7 +631,7 @@ class MessageIndex {
 };
 
 struct GroupKey {
-    std::array<std::uint32_t, kMaxJoins> ranks{};
+    std::array<std::uint32_t, kMaxGroupColumns> ranks{};
     bool operator==(const GroupKey&) const = default;
 };
 
@@ -965,7 +966,7 @@ FieldSet NeededFields(const DirectPlan& plan, const std::vector<OutColumn>& colu
 std::shared_ptr<DirectResult::Data> Run(Database& db, std::string_view name,
                                         const DirectPlan& plan,
                                         const std::vector<std::string>& orderBy) {
-    if (plan.groupBy.size() > kMaxJoins) {
+    if (plan.groupBy.size() > kMaxGroupColumns) {
         throw NotCovered{};
     }
     auto data = std::make_shared<DirectResult::Data>();
