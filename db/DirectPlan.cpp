@@ -389,7 +389,104 @@ class Reader {
     DirectPlan plan_;
 };
 
+// The text columns of the two message tables, as the distinct user list may name them.
+std::optional<std::string> TableColumn(std::string_view table, std::string_view column) {
+    static constexpr std::string_view kEmails[] = {"checksum", "from_user", "from_host",
+                                                   "from_domain"};
+    static constexpr std::string_view kRcpts[] = {"to_user", "to_host", "to_domain", "delay"};
+    auto find = [&](const auto& names) -> std::optional<std::string> {
+        for (std::string_view name : names) {
+            if (SameText(name, column)) {
+                return std::string(name);
+            }
+        }
+        return std::nullopt;
+    };
+    if (SameText(table, "emails")) {
+        return find(kEmails);
+    }
+    if (SameText(table, "rcpts")) {
+        return find(kRcpts);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<DistinctPlan> ParseDistinctPlan(std::string_view jetSql) {
+    TokenList list;
+    try {
+        list = Tokenize(jetSql);
+    } catch (const DbError&) {
+        return std::nullopt;
+    }
+    std::vector<Token>& t = list.tokens;
+    if (!t.empty() && IsSymbol(t.back(), ";")) {
+        t.pop_back();
+    }
+    auto name = [&](std::size_t i) {
+        return i < t.size() && (t[i].kind == TokenKind::Word || t[i].kind == TokenKind::Name);
+    };
+    // SELECT DISTINCT [t.]c FROM t INNER JOIN localdomains ON [t.]h LIKE '*' + localdomains.localdomain
+    std::size_t i = 0;
+    if (t.size() < 2 || !IsWord(t[0], "SELECT") || !IsWord(t[1], "DISTINCT")) {
+        return std::nullopt;
+    }
+    i = 2;
+    auto columnRef = [&](std::string& table, std::string& column) {
+        if (!name(i)) {
+            return false;
+        }
+        if (i + 2 < t.size() && IsSymbol(t[i + 1], ".") && name(i + 2)) {
+            table = std::string(NameOf(t[i]));
+            column = std::string(NameOf(t[i + 2]));
+            i += 3;
+        } else {
+            column = std::string(NameOf(t[i]));
+            i += 1;
+        }
+        return true;
+    };
+    std::string selectedTable;
+    std::string selected;
+    if (!columnRef(selectedTable, selected) || i >= t.size() || !IsWord(t[i], "FROM") ||
+        !name(i + 1)) {
+        return std::nullopt;
+    }
+    DistinctPlan plan;
+    plan.table = std::string(NameOf(t[i + 1]));
+    i += 2;
+    if (i + 3 >= t.size() || !IsWord(t[i], "INNER") || !IsWord(t[i + 1], "JOIN") ||
+        !name(i + 2) || !SameText(NameOf(t[i + 2]), "localdomains") || !IsWord(t[i + 3], "ON")) {
+        return std::nullopt;
+    }
+    i += 4;
+    std::string hostTable;
+    std::string host;
+    if (!columnRef(hostTable, host)) {
+        return std::nullopt;
+    }
+    if (i + 6 != t.size() || !IsWord(t[i], "LIKE") || t[i + 1].kind != TokenKind::String ||
+        t[i + 1].text.size() != 3 || t[i + 1].text[1] != '*' || !IsSymbol(t[i + 2], "+") ||
+        !name(i + 3) || !SameText(NameOf(t[i + 3]), "localdomains") ||
+        !IsSymbol(t[i + 4], ".") || !name(i + 5) || !SameText(NameOf(t[i + 5]), "localdomain")) {
+        return std::nullopt;
+    }
+    for (const std::string* table : {&selectedTable, &hostTable}) {
+        if (!table->empty() && !SameText(*table, plan.table)) {
+            return std::nullopt;
+        }
+    }
+    std::optional<std::string> column = TableColumn(plan.table, selected);
+    std::optional<std::string> hostColumn = TableColumn(plan.table, host);
+    if (!column || !hostColumn) {
+        return std::nullopt;
+    }
+    plan.table = SameText(plan.table, "emails") ? "emails" : "rcpts";
+    plan.column = *column;
+    plan.hostColumn = *hostColumn;
+    return plan;
+}
 
 std::string_view MessageFieldName(MessageField field) {
     return kFieldNames[static_cast<int>(field)];

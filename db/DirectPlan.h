@@ -88,4 +88,14 @@ struct DirectPlan {
 // The plan of `jetSql`, or nullopt when the statement is not of a shape the plan covers.
 [[nodiscard]] std::optional<DirectPlan> ParseDirectPlan(std::string_view jetSql);
 
+// The list of a page's local users: "SELECT DISTINCT c FROM t INNER JOIN localdomains ON
+// t.h LIKE '*' + localdomains.localdomain", `t` being `emails` or `rcpts` and `c`, `h` text
+// columns of it.
+struct DistinctPlan {
+    std::string table;
+    std::string column;
+    std::string hostColumn;
+};
+[[nodiscard]] std::optional<DistinctPlan> ParseDistinctPlan(std::string_view jetSql);
+
 }  // namespace morvax::db::detail

@@ -1024,6 +1024,81 @@ bool DirectQueriesEnabled() {
 
 }  // namespace
 
+std::optional<std::vector<Variant>> ReadDistinctDirect(Database& db, std::string_view jetSql) {
+    if (!DirectQueriesEnabled() || !db.IsOpen()) {
+        return std::nullopt;
+    }
+    try {
+        std::optional<detail::DistinctPlan> plan = detail::ParseDistinctPlan(jetSql);
+        if (!plan) {
+            return std::nullopt;
+        }
+        const LookupRows locals = ReadLookup(db, detail::LookupTable::LocalDomains);
+        // SQLite walks the table in rowid order and each row's local domains; DISTINCT keeps
+        // the first value of each NOCASE class, NULL included.
+        Statement scan(db, "SELECT " + plan->column + ", " + plan->hostColumn + " FROM " +
+                               plan->table);
+        sqlite3_stmt* s = scan.Handle();
+        TextPool hosts;
+        std::vector<std::int8_t> hostIsLocal(1, 0);  // by host id: -1 not worked out yet
+        TextPool users;                               // every value met in a local row
+        TextPool seen;                                // folded values listed so far
+        std::string folded;
+        bool nullListed = false;
+        std::vector<Variant> values;
+        while (scan.Step()) {
+            const std::uint32_t host = InternColumn(s, 1, hosts);
+            if (host >= hostIsLocal.size()) {
+                hostIsLocal.resize(host + 1, -1);
+            }
+            if (hostIsLocal[host] < 0) {
+                const bool local =
+                    std::any_of(locals.columns[0].begin(), locals.columns[0].end(),
+                                [&](const std::optional<std::string>& domain) {
+                                    return domain && JetLikeSuffixMatch(*domain, hosts.Text(host));
+                                });
+                hostIsLocal[host] = local ? 1 : 0;
+            }
+            if (hostIsLocal[host] == 0) {
+                continue;
+            }
+            switch (sqlite3_column_type(s, 0)) {
+                case SQLITE_NULL:
+                    if (!nullListed) {
+                        values.emplace_back();
+                        nullListed = true;
+                    }
+                    break;
+                case SQLITE_TEXT: {
+                    const std::string_view text = TextOfColumn(s, 0);
+                    const std::size_t known = users.Size();
+                    if (users.Intern(text) < known) {
+                        break;  // this very text was met before
+                    }
+                    folded.assign(text);
+                    for (char& c : folded) {
+                        c = static_cast<char>(FoldAscii(c));
+                    }
+                    const std::size_t before = seen.Size();
+                    if (seen.Intern(folded) == before) {
+                        values.emplace_back(std::string(text));
+                    }
+                    break;
+                }
+                default:
+                    throw NotCovered{};
+            }
+        }
+        return values;
+    } catch (const NotCovered&) {
+        return std::nullopt;
+    } catch (const DbError&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<DirectResult> ReadNamedQueryDirect(Database& db, std::string_view name,
                                                  const std::vector<std::string>& orderBy) {
     if (!DirectQueriesEnabled() || !db.IsOpen()) {

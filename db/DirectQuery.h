@@ -44,4 +44,11 @@ class DirectResult {
 [[nodiscard]] std::optional<DirectResult> ReadNamedQueryDirect(
     Database& db, std::string_view name, const std::vector<std::string>& orderBy = {});
 
+// The values of a page's list of local users ("SELECT DISTINCT c FROM t INNER JOIN
+// localdomains ON t.h LIKE '*' + localdomains.localdomain") in the order SQLite gives them:
+// each value the first time it appears in the table, values equal but for case once. nullopt
+// as for ReadNamedQueryDirect: the statement then goes to SQLite.
+[[nodiscard]] std::optional<std::vector<Variant>> ReadDistinctDirect(Database& db,
+                                                                     std::string_view jetSql);
+
 }  // namespace morvax::db

@@ -4,6 +4,7 @@
 
 #include "db/Database.h"
 #include "db/DbError.h"
+#include "db/DirectQuery.h"
 #include "db/QueryDefs.h"
 #include "db/Recordset.h"
 #include "db/Statement.h"
@@ -61,6 +62,12 @@ void FillCountryList(db::Database& db, CheckList& list) {
 }
 
 void FillUserList(db::Database& db, Direction direction, CheckList& list) {
+    if (auto users = db::ReadDistinctDirect(db, UserListStatement(direction))) {
+        for (const db::Variant& user : *users) {
+            list.items.push_back({VariantToText(user), {}, true});
+        }
+        return;
+    }
     db::Recordset rows = db::Recordset::OpenQuery(db, UserListStatement(direction));
     const std::string column(UserListColumn(direction));
     while (!rows.IsEOF()) {

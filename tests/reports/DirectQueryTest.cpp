@@ -17,6 +17,7 @@
 
 #include "db/DatabaseLocation.h"
 #include "db/DirectQuery.h"
+#include "db/JetDialect.h"
 #include "db/QueryDefs.h"
 #include "db/Statement.h"
 #include "reports/ReportStatements.h"
@@ -467,6 +468,29 @@ TEST_F(DirectQuery, SizeStoredAsTextLeavesTheUsersPageToSqlite) {
     const StatementChoice sent{Direction::Sent, TestRange(), false, false, ""};
     Compare(kDomains.query, kDomains, sent, false);
     Compare(kUserCountries.query, kUserCountries, sent, false);
+}
+
+// The page's list of local users: the same values in the same order as SQLite's DISTINCT, one
+// of "ana", "Ana" and "ANA" (the first met), and NULL once.
+TEST_F(DirectQuery, LocalUserListsComeAsSqliteListsThem) {
+    for (Direction direction : {Direction::Sent, Direction::Received}) {
+        const std::string statement(UserListStatement(direction));
+        SCOPED_TRACE(statement);
+        db::Statement query(DatabaseConnection, db::TranslateJet(statement));
+        std::vector<Variant> sqlite;
+        while (query.Step()) {
+            sqlite.push_back(query.ColumnValue(0));
+        }
+        const auto direct = db::ReadDistinctDirect(DatabaseConnection, statement);
+        ASSERT_TRUE(direct.has_value());
+        ASSERT_GT(sqlite.size(), 3U);
+        EXPECT_EQ(*direct, sqlite);
+    }
+    std::string other(UserListStatement(Direction::Sent));
+    other.replace(other.find("LIKE '*' +"), 10, "=");
+    EXPECT_FALSE(db::ReadDistinctDirect(DatabaseConnection, other).has_value());
+    EXPECT_FALSE(db::ReadDistinctDirect(DatabaseConnection, "SELECT DISTINCT to_user FROM rcpts")
+                     .has_value());
 }
 
 TEST_F(DirectQuery, OpenTransactionReadsTheConnectionsOwnChanges) {
