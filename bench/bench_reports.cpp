@@ -32,13 +32,16 @@ double Seconds(Clock::time_point start) {
 
 // Reads every value of the named query the report file stands for, as the print engine would:
 // through the engine's own plan when it has one (MORVAX_DIRECT_QUERIES=0 turns it off),
-// otherwise through SQLite.
+// otherwise through SQLite. With `compare`, SQLite then reads the same view as well, so that
+// both figures come from the same moment of this machine.
 class ReadingLauncher : public morvax::ReportLauncher {
   public:
     std::string query;
+    bool compare = false;
     long long rows = 0;
     double seconds = 0;        // rows ready and every value read
     double readySeconds = 0;   // rows ready (the engine's plan); the same as `seconds` on SQLite
+    double sqliteSeconds = 0;  // SQLite reading every value, when compared
     bool direct = false;
 
     void ShowReport(std::string_view, std::string_view, int) override {
@@ -57,19 +60,32 @@ class ReadingLauncher : public morvax::ReportLauncher {
                 ++rows;
             }
         } else {
-            morvax::db::Statement select(morvax::DatabaseConnection,
-                                         "SELECT * FROM \"" + query + "\"");
-            while (select.Step()) {
-                for (int c = 0; c < select.ColumnCount(); ++c) {
-                    (void)select.ColumnValue(c);
-                }
-                ++rows;
-            }
+            rows = ReadWithSqlite();
         }
         seconds = Seconds(start);
         if (!direct) {
             readySeconds = seconds;
         }
+        sqliteSeconds = 0;
+        if (compare && direct) {
+            const auto again = Clock::now();
+            (void)ReadWithSqlite();
+            sqliteSeconds = Seconds(again);
+        }
+    }
+
+  private:
+    long long ReadWithSqlite() const {
+        morvax::db::Statement select(morvax::DatabaseConnection,
+                                     "SELECT * FROM \"" + query + "\"");
+        long long count = 0;
+        while (select.Step()) {
+            for (int c = 0; c < select.ColumnCount(); ++c) {
+                (void)select.ColumnValue(c);
+            }
+            ++count;
+        }
+        return count;
     }
 };
 
@@ -122,6 +138,9 @@ int main(int argc, char** argv) {
     }
     StderrPrompts prompts;
     ReadingLauncher launcher;
+    // MORVAX_BENCH_COMPARE=0 skips SQLite's reading of every view (about a minute).
+    const char* compare = std::getenv("MORVAX_BENCH_COMPARE");
+    launcher.compare = compare == nullptr || std::string_view(compare) != "0";
     {
         const auto rows = [] {
             db::Statement count(DatabaseConnection, "SELECT count(*) FROM emails");
@@ -173,15 +192,20 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s: the request failed\n", page.name);
                 return 1;
             }
-            const double requesting = Seconds(start) - launcher.seconds;
+            const double requesting = Seconds(start) - launcher.seconds - launcher.sqliteSeconds;
             slowest = std::max(slowest, launcher.readySeconds);
             slowestRead = std::max(slowestRead, launcher.seconds);
             std::printf(
                 "%-14s %-8s rows=%-8lld statement_seconds=%.3f with_values_read=%.3f "
-                "request_seconds=%.3f page_open_seconds=%.3f plan=%s\n",
+                "request_seconds=%.3f page_open_seconds=%.3f plan=%s",
                 page.name, direction == Direction::Sent ? "sent" : "received", launcher.rows,
                 launcher.readySeconds, launcher.seconds, requesting, opening,
                 launcher.direct ? "direct" : "sqlite");
+            if (launcher.sqliteSeconds > 0) {
+                std::printf(" sqlite_seconds=%.3f speedup=%.1f", launcher.sqliteSeconds,
+                            launcher.sqliteSeconds / launcher.seconds);
+            }
+            std::printf("\n");
         }
     }
     std::printf(

@@ -6,7 +6,8 @@
 # runs. Usage: bench/reports.sh [LINES]   (default 1000000 per file)
 # Ends with: slowest_statement_seconds=S slowest_with_values_read=V init_date_range_seconds=T
 # (statement: the rows ready to read; with values: every value of every row read as well).
-# MORVAX_DIRECT_QUERIES=0 times SQLite reading the views instead of the engine's own plan.
+# Each view is then read by SQLite as well (sqlite_seconds, speedup = SQLite / plan with values
+# read); MORVAX_BENCH_COMPARE=0 skips that, MORVAX_DIRECT_QUERIES=0 times SQLite alone.
 . "$(dirname "$0")/common.sh"
 cmake --build "$build" -j"$(nproc)" --target bench_reports >/dev/null
 lines=${1:-1000000}
