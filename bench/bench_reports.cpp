@@ -62,6 +62,7 @@ class ReadingLauncher : public morvax::ReportLauncher {
         } else {
             rows = ReadWithSqlite();
         }
+        result.reset();  // freeing the rows is part of the reading
         seconds = Seconds(start);
         if (!direct) {
             readySeconds = seconds;
