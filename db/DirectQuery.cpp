@@ -556,6 +556,9 @@ std::vector<OutColumn> ResultColumns(Database& db, std::string_view name, const 
 
 // Reads `rcpts` on a second connection while this thread reads `emails`; on one connection
 // when a second one cannot see the same data (a transaction is open) or cannot be opened.
+// The two reads are two snapshots: a message that another program stores or deletes between
+// them is seen on one side only and left out whole (a message and its recipients are always
+// written together), never counted in part.
 void ScanBothTables(Database& db, const DirectPlan& plan, const FieldSet& needed,
                     const FieldSet& ranked,
                     MessageRows& messages, RecipientRows& recipients) {
