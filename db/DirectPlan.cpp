@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/JetDialect.h"
 #include "db/JetTokens.h"
@@ -19,16 +20,9 @@ constexpr std::array<std::string_view, kMessageFieldCount> kFieldNames = {
 
 constexpr std::string_view kMessagesView = "mensajes";
 
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 std::optional<MessageField> FieldNamed(std::string_view name) {
     for (int f = 0; f < kMessageFieldCount; ++f) {
-        if (SameText(kFieldNames[f], name)) {
+        if (EqualsNoCase(kFieldNames[f], name)) {
             return static_cast<MessageField>(f);
         }
     }
@@ -38,7 +32,7 @@ std::optional<MessageField> FieldNamed(std::string_view name) {
 std::optional<LookupTable> TableNamed(std::string_view name) {
     for (LookupTable table : {LookupTable::LocalDomains, LookupTable::Users, LookupTable::Hosts,
                               LookupTable::Countries}) {
-        if (SameText(LookupTableName(table), name)) {
+        if (EqualsNoCase(LookupTableName(table), name)) {
             return table;
         }
     }
@@ -84,35 +78,19 @@ class Reader {
         if (Word("WHERE") && !Condition()) {
             return std::nullopt;
         }
-        if (Word("GROUP")) {
-            if (!Word("BY")) {
-                return std::nullopt;
-            }
-            do {
-                std::optional<ColumnRef> ref = Column();
-                if (!ref) {
-                    return std::nullopt;
-                }
-                plan_.groupBy.push_back(*ref);
-            } while (Symbol(","));
+        if (Word("GROUP") && !ByList([this](const ColumnRef& ref) {
+                plan_.groupBy.push_back(ref);
+            })) {
+            return std::nullopt;
         }
-        if (Word("ORDER")) {
-            if (!Word("BY")) {
-                return std::nullopt;
-            }
-            do {
-                std::optional<ColumnRef> ref = Column();
-                if (!ref) {
-                    return std::nullopt;
-                }
-                OrderKey key{*ref, false};
-                if (Word("DESC")) {
-                    key.descending = true;
-                } else {
+        if (Word("ORDER") && !ByList([this](const ColumnRef& ref) {
+                OrderKey key{ref, Word("DESC")};
+                if (!key.descending) {
                     (void)Word("ASC");
                 }
                 plan_.orderBy.push_back(key);
-            } while (Symbol(","));
+            })) {
+            return std::nullopt;
         }
         (void)Symbol(";");
         if (at_ != t_.size()) {
@@ -150,6 +128,22 @@ class Reader {
         return i < t_.size() && (t_[i].kind == TokenKind::Word || t_[i].kind == TokenKind::Name);
     }
 
+    // "BY column, column, ...", each column handed to `take` (which may read what follows it).
+    template <typename Take>
+    bool ByList(Take take) {
+        if (!Word("BY")) {
+            return false;
+        }
+        do {
+            std::optional<ColumnRef> ref = Column();
+            if (!ref) {
+                return false;
+            }
+            take(*ref);
+        } while (Symbol(","));
+        return true;
+    }
+
     // table.column, the table being the view or one joined so far.
     std::optional<ColumnRef> Column() {
         if (!IsNameAt(at_) || at_ + 2 >= t_.size() || !IsSymbol(t_[at_ + 1], ".") ||
@@ -160,7 +154,7 @@ class Reader {
         std::string_view column = NameOf(t_[at_ + 2]);
         at_ += 3;
         ColumnRef ref;
-        if (SameText(table, kMessagesView)) {
+        if (EqualsNoCase(table, kMessagesView)) {
             std::optional<MessageField> field = FieldNamed(column);
             if (!field) {
                 return std::nullopt;
@@ -169,10 +163,10 @@ class Reader {
             return ref;
         }
         for (std::size_t j = 0; j < plan_.joins.size(); ++j) {
-            if (SameText(LookupTableName(plan_.joins[j].table), table)) {
+            if (EqualsNoCase(LookupTableName(plan_.joins[j].table), table)) {
                 std::vector<std::string_view> columns = LookupColumns(plan_.joins[j].table);
                 for (std::size_t c = 0; c < columns.size(); ++c) {
-                    if (SameText(columns[c], column)) {
+                    if (EqualsNoCase(columns[c], column)) {
                         ref.join = static_cast<int>(j);
                         ref.column = static_cast<int>(c);
                         return ref;
@@ -189,7 +183,7 @@ class Reader {
             if (!Source() || !Symbol(")")) {
                 return false;
             }
-        } else if (IsNameAt(at_) && SameText(NameOf(t_[at_]), kMessagesView)) {
+        } else if (IsNameAt(at_) && EqualsNoCase(NameOf(t_[at_]), kMessagesView)) {
             ++at_;
             ++joinedView_;
         } else {
@@ -396,16 +390,16 @@ std::optional<std::string> TableColumn(std::string_view table, std::string_view 
     static constexpr std::string_view kRcpts[] = {"to_user", "to_host", "to_domain", "delay"};
     auto find = [&](const auto& names) -> std::optional<std::string> {
         for (std::string_view name : names) {
-            if (SameText(name, column)) {
+            if (EqualsNoCase(name, column)) {
                 return std::string(name);
             }
         }
         return std::nullopt;
     };
-    if (SameText(table, "emails")) {
+    if (EqualsNoCase(table, "emails")) {
         return find(kEmails);
     }
-    if (SameText(table, "rcpts")) {
+    if (EqualsNoCase(table, "rcpts")) {
         return find(kRcpts);
     }
     return std::nullopt;
@@ -457,7 +451,7 @@ std::optional<DistinctPlan> ParseDistinctPlan(std::string_view jetSql) {
     plan.table = std::string(NameOf(t[i + 1]));
     i += 2;
     if (i + 3 >= t.size() || !IsWord(t[i], "INNER") || !IsWord(t[i + 1], "JOIN") ||
-        !name(i + 2) || !SameText(NameOf(t[i + 2]), "localdomains") || !IsWord(t[i + 3], "ON")) {
+        !name(i + 2) || !EqualsNoCase(NameOf(t[i + 2]), "localdomains") || !IsWord(t[i + 3], "ON")) {
         return std::nullopt;
     }
     i += 4;
@@ -468,12 +462,12 @@ std::optional<DistinctPlan> ParseDistinctPlan(std::string_view jetSql) {
     }
     if (i + 6 != t.size() || !IsWord(t[i], "LIKE") || t[i + 1].kind != TokenKind::String ||
         t[i + 1].text.size() != 3 || t[i + 1].text[1] != '*' || !IsSymbol(t[i + 2], "+") ||
-        !name(i + 3) || !SameText(NameOf(t[i + 3]), "localdomains") ||
-        !IsSymbol(t[i + 4], ".") || !name(i + 5) || !SameText(NameOf(t[i + 5]), "localdomain")) {
+        !name(i + 3) || !EqualsNoCase(NameOf(t[i + 3]), "localdomains") ||
+        !IsSymbol(t[i + 4], ".") || !name(i + 5) || !EqualsNoCase(NameOf(t[i + 5]), "localdomain")) {
         return std::nullopt;
     }
     for (const std::string* table : {&selectedTable, &hostTable}) {
-        if (!table->empty() && !SameText(*table, plan.table)) {
+        if (!table->empty() && !EqualsNoCase(*table, plan.table)) {
             return std::nullopt;
         }
     }
@@ -482,7 +476,7 @@ std::optional<DistinctPlan> ParseDistinctPlan(std::string_view jetSql) {
     if (!column || !hostColumn) {
         return std::nullopt;
     }
-    plan.table = SameText(plan.table, "emails") ? "emails" : "rcpts";
+    plan.table = EqualsNoCase(plan.table, "emails") ? "emails" : "rcpts";
     plan.column = *column;
     plan.hostColumn = *hostColumn;
     return plan;

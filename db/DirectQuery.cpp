@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <thread>
 #include <unordered_map>
 
+#include "db/Connection.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/DirectPlan.h"
@@ -64,12 +66,12 @@ int CompareNoCase(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-std::string FoldedText(std::string_view text) {
-    std::string folded(text);
+// `text` with ASCII letters in lower case, into `folded` (reused from call to call).
+void FoldInto(std::string& folded, std::string_view text) {
+    folded.assign(text);
     for (char& c : folded) {
         c = static_cast<char>(FoldAscii(c));
     }
-    return folded;
 }
 
 // Ranks of `count` texts in NOCASE order, texts that compare equal sharing one; NULL (a text
@@ -122,6 +124,18 @@ std::uint32_t InternColumn(sqlite3_stmt* statement, int column, TextPool& pool) 
     }
 }
 
+// An integer column that may be NULL: its value (0 for NULL) and whether it is NULL. Anything
+// but an integer is not covered.
+void ReadOptionalInteger(sqlite3_stmt* statement, int column, std::vector<std::int64_t>& values,
+                         std::vector<std::uint8_t>& nulls) {
+    const int type = sqlite3_column_type(statement, column);
+    if (type != SQLITE_NULL && type != SQLITE_INTEGER) {
+        throw NotCovered{};
+    }
+    nulls.push_back(type == SQLITE_NULL);
+    values.push_back(type == SQLITE_NULL ? 0 : sqlite3_column_int64(statement, column));
+}
+
 enum class Stored : std::uint8_t { Null, Integer, Real };
 
 // The `emails` side of the view, for the messages the WHERE clause keeps.
@@ -159,14 +173,33 @@ int TextSlot(MessageField field) {
 
 using FieldSet = std::array<bool, detail::kMessageFieldCount>;
 
-std::string MessageScanSql(const DirectPlan& plan, const FieldSet& needed, bool useDateIndex) {
-    std::string sql = "SELECT email_id";
-    for (MessageField field : {MessageField::Date, MessageField::Size, MessageField::FromUser,
-                               MessageField::FromHost, MessageField::FromDomain}) {
-        sql += ", ";
-        sql += needed[static_cast<int>(field)] ? detail::MessageFieldName(field) : "NULL";
+// ", a, NULL, c": the fields a scan reads, NULL in place of those it does not need.
+std::string FieldList(std::initializer_list<MessageField> fields, const FieldSet& needed) {
+    std::string list;
+    for (MessageField field : fields) {
+        list += ", ";
+        list += needed[static_cast<int>(field)] ? detail::MessageFieldName(field) : "NULL";
     }
-    sql += " FROM emails";
+    return list;
+}
+
+// The three text fields of a row from `column` on, those needed numbered in the rows' pools.
+template <typename Rows>
+void InternTextFields(sqlite3_stmt* statement, int column, const FieldSet& needed,
+                      MessageField first, Rows& rows) {
+    for (int t = 0; t < kTextFieldsPerTable; ++t) {
+        if (needed[static_cast<int>(first) + t]) {
+            rows.text[t].push_back(InternColumn(statement, column + t, rows.pools[t]));
+        }
+    }
+}
+
+std::string MessageScanSql(const DirectPlan& plan, const FieldSet& needed, bool useDateIndex) {
+    std::string sql = "SELECT email_id" +
+                      FieldList({MessageField::Date, MessageField::Size, MessageField::FromUser,
+                                 MessageField::FromHost, MessageField::FromDomain},
+                                needed) +
+                      " FROM emails";
     std::string_view glue = " WHERE ";
     for (std::size_t i = 0; i < plan.dateRanges.size(); ++i) {
         sql += glue;
@@ -248,18 +281,9 @@ MessageRows ReadMessages(Database& db, const DirectPlan& plan, const FieldSet& n
             }
         }
         if (wantSize) {
-            const int type = sqlite3_column_type(s, 2);
-            if (type != SQLITE_NULL && type != SQLITE_INTEGER) {
-                throw NotCovered{};
-            }
-            rows.sizeNull.push_back(type == SQLITE_NULL);
-            rows.size.push_back(type == SQLITE_NULL ? 0 : sqlite3_column_int64(s, 2));
+            ReadOptionalInteger(s, 2, rows.size, rows.sizeNull);
         }
-        for (int t = 0; t < kTextFieldsPerTable; ++t) {
-            if (needed[static_cast<int>(MessageField::FromUser) + t]) {
-                rows.text[t].push_back(InternColumn(s, 3 + t, rows.pools[t]));
-            }
-        }
+        InternTextFields(s, 3, needed, MessageField::FromUser, rows);
     }
     RankFields(rows, ranked, MessageField::FromUser);
     return rows;
@@ -267,26 +291,15 @@ MessageRows ReadMessages(Database& db, const DirectPlan& plan, const FieldSet& n
 
 RecipientRows ReadRecipients(Database& db, const FieldSet& needed, const FieldSet& ranked) {
     RecipientRows rows;
-    std::string sql = "SELECT email_id";
-    for (MessageField field : {MessageField::ToUser, MessageField::ToHost, MessageField::ToDomain}) {
-        sql += ", ";
-        sql += needed[static_cast<int>(field)] ? detail::MessageFieldName(field) : "NULL";
-    }
-    sql += " FROM rcpts";
+    const std::string sql =
+        "SELECT email_id" +
+        FieldList({MessageField::ToUser, MessageField::ToHost, MessageField::ToDomain}, needed) +
+        " FROM rcpts";
     Statement statement(db, sql);
     sqlite3_stmt* s = statement.Handle();
     while (statement.Step()) {
-        const int type = sqlite3_column_type(s, 0);
-        if (type != SQLITE_NULL && type != SQLITE_INTEGER) {
-            throw NotCovered{};
-        }
-        rows.emailIdNull.push_back(type == SQLITE_NULL);
-        rows.emailId.push_back(type == SQLITE_NULL ? 0 : sqlite3_column_int64(s, 0));
-        for (int t = 0; t < kTextFieldsPerTable; ++t) {
-            if (needed[static_cast<int>(MessageField::ToUser) + t]) {
-                rows.text[t].push_back(InternColumn(s, 1 + t, rows.pools[t]));
-            }
-        }
+        ReadOptionalInteger(s, 0, rows.emailId, rows.emailIdNull);
+        InternTextFields(s, 1, needed, MessageField::ToUser, rows);
     }
     RankFields(rows, ranked, MessageField::ToUser);
     return rows;
@@ -356,18 +369,15 @@ MatchLists MatchJoin(const detail::Join& join, const TextPool& pool, const Looku
         return lists;
     }
     std::unordered_map<std::string, std::vector<std::uint32_t>> byKey;
+    std::string folded;
     for (std::uint32_t row = 0; row < keys.size(); ++row) {
         if (keys[row]) {
-            byKey[FoldedText(*keys[row])].push_back(row);
+            FoldInto(folded, *keys[row]);
+            byKey[folded].push_back(row);
         }
     }
-    std::string folded;
     for (std::uint32_t id = 1; id < pool.Size(); ++id) {
-        std::string_view text = pool.Text(id);
-        folded.assign(text);
-        for (char& c : folded) {
-            c = static_cast<char>(FoldAscii(c));
-        }
+        FoldInto(folded, pool.Text(id));
         if (auto found = byKey.find(folded); found != byKey.end()) {
             lists.rows.insert(lists.rows.end(), found->second.begin(), found->second.end());
         }
@@ -398,7 +408,6 @@ struct OutColumn {
 struct DirectResult::Data {
     std::vector<std::string> names;
     std::vector<OutColumn> columns;
-    std::vector<detail::Join> joins;
     MessageRows messages;
     RecipientRows recipients;
     std::vector<LookupRows> lookups;
@@ -488,10 +497,6 @@ Variant DirectResult::Value(std::size_t row, int column) const {
 
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && CompareNoCase(a, b) == 0;
-}
-
 // The result's columns as the plan names them, checked against the view's own names.
 std::vector<OutColumn> ResultColumns(Database& db, std::string_view name, const DirectPlan& plan,
                                      std::vector<std::string>& names) {
@@ -532,19 +537,12 @@ std::vector<OutColumn> ResultColumns(Database& db, std::string_view name, const 
             }
         }
     }
-    std::string quoted;
-    for (char c : name) {
-        quoted += c;
-        if (c == '"') {
-            quoted += c;
-        }
-    }
-    Statement view(db, "SELECT * FROM \"" + quoted + "\"");
+    Statement view(db, "SELECT * FROM " + detail::QuoteIdentifier(name));
     if (view.ColumnCount() != static_cast<int>(columns.size())) {
         throw NotCovered{};
     }
     for (int c = 0; c < view.ColumnCount(); ++c) {
-        if (!SameName(view.ColumnName(c), expected[c])) {
+        if (!detail::EqualsNoCase(view.ColumnName(c), expected[c])) {
             throw NotCovered{};
         }
         names.emplace_back(view.ColumnName(c));
@@ -974,11 +972,10 @@ std::shared_ptr<DirectResult::Data> Run(Database& db, std::string_view name,
     }
     auto data = std::make_shared<DirectResult::Data>();
     data->columns = ResultColumns(db, name, plan, data->names);
-    data->joins = plan.joins;
     std::vector<SortKey> keys;
     for (const std::string& field : orderBy) {
         auto found = std::find_if(data->names.begin(), data->names.end(),
-                                  [&](const std::string& n) { return SameName(n, field); });
+                                  [&](const std::string& n) { return detail::EqualsNoCase(n, field); });
         if (found == data->names.end()) {
             throw NotCovered{};  // SQLite names the missing column
         }
@@ -1078,10 +1075,7 @@ std::optional<std::vector<Variant>> ReadDistinctDirect(Database& db, std::string
                     if (users.Intern(text) < known) {
                         break;  // this very text was met before
                     }
-                    folded.assign(text);
-                    for (char& c : folded) {
-                        c = static_cast<char>(FoldAscii(c));
-                    }
+                    FoldInto(folded, text);
                     const std::size_t before = seen.Size();
                     if (seen.Intern(folded) == before) {
                         values.emplace_back(std::string(text));

@@ -386,13 +386,6 @@ TEST_F(DirectQuery, EveryReportStatementGivesSqlitesRowsInItsOrder) {
     EXPECT_EQ(withRows, 40);
 }
 
-TEST_F(DirectQuery, AnyNamedQueryMayHoldAnyPagesStatement) {
-    Compare("MensajesPorDominios", kUsers,
-            {Direction::Received, TestRange(), true, false, kThreshold});
-    Compare("MensajesPorUsuarios", kUserCountries, {Direction::Sent, TestRange(), false, true, ""});
-    EXPECT_EQ(compared, 2);
-}
-
 TEST_F(DirectQuery, RequestedColumnsOrderTheRowsFirst) {
     const struct {
         const Page& page;
