@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -21,12 +23,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kCipherPageSize = 4096;
+constexpr int kLegacyCipherPageSize = 1024;  // the engine's default, in files made before
+
 // Process-wide engine settings, made once before the first connection opens. Each connection of
 // ours is used by one thread at a time, so the engine's per-call locking is not needed, and
 // its allocation statistics (a lock around every allocation) are never read.
 void SetUpEngine() {
     static std::once_flag once;
-    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    std::call_once(once, [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        // Encrypted pages of 4 KB: a quarter of the reads, MACs and b-tree pages of the
+        // engine's 1 KB default, and a smaller file (48 bytes of IV and MAC per page). Files
+        // and attached databases made from now on get it; older files of 1 KB pages are still
+        // opened (see OpenKeyed).
+        sqlite3* probe = nullptr;
+        if (sqlite3_open_v2(":memory:", &probe, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            const std::string pragma =
+                "PRAGMA cipher_default_page_size = " + std::to_string(kCipherPageSize);
+            sqlite3_exec(probe, pragma.c_str(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(probe);
+    });
 }
 
 constexpr int kThreadingFlags = SQLITE_OPEN_NOMUTEX;
@@ -76,6 +94,26 @@ std::string QueryText(const std::shared_ptr<detail::Connection>& core, const std
     return statement.Step() ? std::string(statement.ColumnText(0)) : std::string();
 }
 
+// A connection to an existing file, keyed and checked: a wrong key (or a file that is no
+// database) only shows when a page is read. `pageSize` overrides the encrypted page size.
+std::shared_ptr<detail::Connection> OpenKeyed(const fs::path& path, int flags,
+                                              std::string_view connect,
+                                              std::chrono::milliseconds busyTimeout,
+                                              std::optional<int> pageSize) {
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(PathText(path).c_str(), &handle, flags, nullptr);
+    auto core = std::make_shared<detail::Connection>(handle);
+    if (rc != SQLITE_OK) {
+        throw DbError(rc & 0xff, std::string(sqlite3_errstr(rc)) + ": " + PathText(path));
+    }
+    Configure(*core, connect, busyTimeout);
+    if (pageSize) {
+        RunNative(core, "PRAGMA cipher_page_size = " + std::to_string(*pageSize));
+    }
+    QueryText(core, "SELECT count(*) FROM sqlite_master");
+    return core;
+}
+
 }  // namespace
 
 std::string PasswordFromConnect(std::string_view connect) {
@@ -123,17 +161,24 @@ void Database::Open(const fs::path& path, std::string_view connect, const OpenOp
     }
 
     SetUpEngine();
-    sqlite3* handle = nullptr;
-    int flags = (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | kThreadingFlags;
-    int rc = sqlite3_open_v2(PathText(path).c_str(), &handle, flags, nullptr);
-    auto core = std::make_shared<detail::Connection>(handle);
-    if (rc != SQLITE_OK) {
-        throw DbError(rc & 0xff, std::string(sqlite3_errstr(rc)) + ": " + PathText(path));
+    const int flags =
+        (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | kThreadingFlags;
+    std::shared_ptr<detail::Connection> core;
+    try {
+        core = OpenKeyed(path, flags, connect, options.busyTimeout, std::nullopt);
+    } catch (const DbError& error) {
+        // The page size of an encrypted file cannot be read before its pages decrypt: a file
+        // of 1 KB pages fails like a wrong key. Try that size before saying so.
+        if (error.code() != SQLITE_NOTADB || PasswordFromConnect(connect).empty()) {
+            throw;
+        }
+        try {
+            core = OpenKeyed(path, flags, connect, options.busyTimeout, kLegacyCipherPageSize);
+        } catch (const DbError&) {
+            throw error;
+        }
     }
-    Configure(*core, connect, options.busyTimeout);
-
-    // A wrong key (or a file that is no database) only shows when a page is read.
-    QueryText(core, "SELECT count(*) FROM sqlite_master");
+    sqlite3* handle = core->Handle();
     if (!options.readOnly) {
         if (sqlite3_db_readonly(handle, "main") == 1) {
             throw DbError(SQLITE_READONLY, "the database file is read-only: " + PathText(path));

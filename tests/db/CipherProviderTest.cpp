@@ -8,7 +8,9 @@
 #include <string>
 
 #include "db/CipherProvider.h"
+#include "db/Compact.h"
 #include "db/ConnectString.h"
+#include "db/DbError.h"
 #include "db/Database.h"
 #include "db/Statement.h"
 #include "tests/db/DbTestSupport.h"
@@ -101,6 +103,34 @@ TEST(CachedCipherContexts, RememberedKeysBelongToTheirPasswordAndFile) {
     Database wrong;
     EXPECT_ANY_THROW(wrong.Open(first, ";PWD=qm48t2vxr9e"));
     EXPECT_ANY_THROW(wrong.Open(second, ";PWD=qm48t2vxr9"));
+}
+
+// The shell writes the engine's default 1 KB pages, as files of earlier versions have them;
+// ours are made with 4 KB pages. The older files still open, for the right password only, and
+// compaction rewrites them with the larger pages.
+TEST(CachedCipherContexts, FilesOfOneKilobytePagesStillOpenAndCompactToTheLargerPages) {
+    ScratchDir dir;
+    const fs::path old = dir / "old.mdb";
+    const fs::path compacted = dir / "old.mdb$$$";
+    Shell(old,
+          "CREATE TABLE t (v TEXT);\n"
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500)\n"
+          "INSERT INTO t (v) SELECT hex(randomblob(40)) FROM n;\n");
+    {
+        Database wrong;
+        EXPECT_THROW(wrong.Open(old, ";PWD=otra"), DbError);
+        Database db;
+        db.Open(old, ConnectString, {.readOnly = true});
+        EXPECT_EQ(Count(db, "SELECT count(*) FROM t"), 500);
+    }
+    CompactDatabase(old, compacted, CompactLocale, ConnectString);
+    Database copy;
+    copy.Open(compacted, ConnectString);
+    EXPECT_EQ(Count(copy, "SELECT count(*) FROM t"), 500);
+    copy.Close();
+    // The stock engine reads the copy only when told its page size.
+    EXPECT_EQ(Shell(compacted, "PRAGMA cipher_page_size = 4096;\nSELECT count(*) FROM t;\n"),
+              "500\n");
 }
 
 }  // namespace

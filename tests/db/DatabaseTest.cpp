@@ -134,7 +134,8 @@ TEST(DatabaseOpen, FileLockedByAnotherProcessFailsAfterTheBusyTimeout) {
     ASSERT_NE(shell, nullptr);
     // The shell waits for our checking reads instead of giving up its BEGIN.
     std::fputs(
-        "PRAGMA key='qm48t2vxr9d';\n.timeout 20000\nBEGIN EXCLUSIVE;\n"
+        "PRAGMA key='qm48t2vxr9d';\nPRAGMA cipher_page_size = 4096;\n.timeout 20000\n"
+        "BEGIN EXCLUSIVE;\n"
         "INSERT INTO dominios VALUES ('x.com');\n",
         shell);
     std::fflush(shell);

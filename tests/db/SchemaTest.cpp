@@ -235,7 +235,8 @@ TEST_F(SchemaTest, TheSqlcipherShellReadsItWithThePassword) {
     }
     db.Close();
     std::ofstream(dir / "script.sql")
-        << "PRAGMA key='qm48t2vxr9d';\nSELECT count(*) FROM domains;\n"
+        << "PRAGMA key='qm48t2vxr9d';\nPRAGMA cipher_page_size = 4096;\n"
+        << "SELECT count(*) FROM domains;\n"
         << "SELECT name FROM domains WHERE domain = 'es';\n";
     CommandResult run = RunCommand("sqlcipher '" + (dir / "MORVAX.mdb").string() + "' < '" +
                                    (dir / "script.sql").string() + "'");
