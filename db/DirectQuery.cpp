@@ -112,13 +112,19 @@ std::string_view TextOfColumn(sqlite3_stmt* statement, int column) {
     return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
 }
 
+// The scans take each column's value once and ask it for its type and contents: one lookup
+// of the column per row instead of one per question.
+
 // A text column into its pool: NULL is 0, anything but text is not covered.
 std::uint32_t InternColumn(sqlite3_stmt* statement, int column, TextPool& pool) {
-    switch (sqlite3_column_type(statement, column)) {
+    sqlite3_value* value = sqlite3_column_value(statement, column);
+    switch (sqlite3_value_type(value)) {
         case SQLITE_NULL:
             return 0;
-        case SQLITE_TEXT:
-            return pool.Intern(TextOfColumn(statement, column));
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            return pool.Intern({text, static_cast<std::size_t>(sqlite3_value_bytes(value))});
+        }
         default:
             throw NotCovered{};
     }
@@ -128,12 +134,13 @@ std::uint32_t InternColumn(sqlite3_stmt* statement, int column, TextPool& pool) 
 // but an integer is not covered.
 void ReadOptionalInteger(sqlite3_stmt* statement, int column, std::vector<std::int64_t>& values,
                          std::vector<std::uint8_t>& nulls) {
-    const int type = sqlite3_column_type(statement, column);
+    sqlite3_value* value = sqlite3_column_value(statement, column);
+    const int type = sqlite3_value_type(value);
     if (type != SQLITE_NULL && type != SQLITE_INTEGER) {
         throw NotCovered{};
     }
     nulls.push_back(type == SQLITE_NULL);
-    values.push_back(type == SQLITE_NULL ? 0 : sqlite3_column_int64(statement, column));
+    values.push_back(type == SQLITE_NULL ? 0 : sqlite3_value_int64(value));
 }
 
 enum class Stored : std::uint8_t { Null, Integer, Real };
@@ -258,23 +265,25 @@ MessageRows ReadMessages(Database& db, const DirectPlan& plan, const FieldSet& n
     const bool wantDate = needed[static_cast<int>(MessageField::Date)];
     const bool wantSize = needed[static_cast<int>(MessageField::Size)];
     while (statement.Step()) {
-        if (sqlite3_column_type(s, 0) != SQLITE_INTEGER) {
+        sqlite3_value* id = sqlite3_column_value(s, 0);
+        if (sqlite3_value_type(id) != SQLITE_INTEGER) {
             throw NotCovered{};
         }
-        rows.id.push_back(sqlite3_column_int64(s, 0));
+        rows.id.push_back(sqlite3_value_int64(id));
         if (wantDate) {
-            switch (sqlite3_column_type(s, 1)) {
+            sqlite3_value* date = sqlite3_column_value(s, 1);
+            switch (sqlite3_value_type(date)) {
                 case SQLITE_NULL:
                     rows.dateType.push_back(Stored::Null);
                     rows.date.push_back(0);
                     break;
                 case SQLITE_INTEGER:
                     rows.dateType.push_back(Stored::Integer);
-                    rows.date.push_back(static_cast<double>(sqlite3_column_int64(s, 1)));
+                    rows.date.push_back(static_cast<double>(sqlite3_value_int64(date)));
                     break;
                 case SQLITE_FLOAT:
                     rows.dateType.push_back(Stored::Real);
-                    rows.date.push_back(sqlite3_column_double(s, 1));
+                    rows.date.push_back(sqlite3_value_double(date));
                     break;
                 default:
                     throw NotCovered{};

@@ -14,18 +14,39 @@ std::uint64_t Mix(std::uint64_t h) {
     return h;
 }
 
-// Eight bytes at a time; host names and user names are short.
+std::uint64_t Load64(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+std::uint64_t Load32(const char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+}
+
+// Eight bytes at a time; host names and user names are short. The last bytes are read with
+// fixed-size loads that may overlap the ones before, never a copy of variable length.
 std::uint64_t HashOf(std::string_view text) {
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ text.size();
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        h = Mix(h ^ word) * 0x9e3779b97f4a7c15ULL;
-    }
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ n;
     std::uint64_t tail = 0;
-    std::memcpy(&tail, text.data() + i, text.size() - i);
-    return Mix(h ^ tail ^ (text.size() << 56));
+    if (n >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 < n; i += 8) {
+            h = Mix(h ^ Load64(p + i)) * 0x9e3779b97f4a7c15ULL;
+        }
+        tail = Load64(p + n - 8);
+    } else if (n >= 4) {
+        tail = Load32(p) | (Load32(p + n - 4) << 32);
+    } else if (n > 0) {
+        tail = static_cast<unsigned char>(p[0]) |
+               (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+               (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
+    }
+    return Mix(h ^ tail ^ (std::uint64_t{n} << 56));
 }
 
 }  // namespace
