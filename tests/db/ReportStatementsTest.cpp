@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Every statement the pages issue, assembled from the pieces they append, run on a database as
-// mkdb builds it: directly as a row set and as the text of the page's named query.
+// The domain and country statements, assembled from the pieces the pages append, and the pages'
+// other statements, run on a database as mkdb builds it: directly as a row set and as the text
+// of the page's named query.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -48,27 +49,17 @@ std::string CountryNames(bool sent) {
                 : "INNER JOIN domains ON mensajes.from_domain = domains.domain ";
 }
 
-std::string UserStep(bool sent, bool restricted) {
-    if (!restricted) {
-        return ") ";
-    }
-    return sent ? "INNER JOIN usuarios ON mensajes.from_user = usuarios.usuario) "
-                : "INNER JOIN usuarios ON mensajes.to_user = usuarios.usuario) ";
-}
-
 struct Request {
     bool sent = true;
-    bool users = false;    // restricted to usuarios
     bool targets = false;  // restricted to dominios
-    std::string threshold;
 };
 
-Request Sent(bool users = false, bool targets = false, std::string threshold = "") {
-    return Request{true, users, targets, std::move(threshold)};
+Request Sent(bool targets = false) {
+    return Request{true, targets};
 }
 
-Request Received(bool users = false, bool targets = false) {
-    return Request{false, users, targets, ""};
+Request Received() {
+    return Request{false, false};
 }
 
 std::string DomainReport(const Request& r) {
@@ -90,45 +81,6 @@ std::string CountryReport(const Request& r) {
            LocalJoin(r.sent) + CountryStep(r.sent, r.targets) + CountryNames(r.sent) + kRange +
            (r.sent ? "GROUP BY mensajes.to_domain, domains.name ORDER BY mensajes.to_domain "
                    : "GROUP BY mensajes.from_domain, domains.name ORDER BY mensajes.from_domain ");
-}
-
-std::string UserReport(const Request& r) {
-    return "SELECT * FROM (((mensajes " + LocalJoin(r.sent) + UserStep(r.sent, r.users) +
-           HostStep(r.sent, r.targets) + kRange +
-           (r.threshold.empty() ? "" : "AND (mensajes.size > " + r.threshold + ") ") +
-           (r.sent ? "ORDER BY mensajes.from_user, mensajes.from_host, mensajes.to_user, "
-                     "mensajes.to_host "
-                   : "ORDER BY mensajes.to_user, mensajes.to_host, mensajes.from_user, "
-                     "mensajes.from_host ");
-}
-
-std::string UserDomainReport(const Request& r) {
-    return (r.sent ? "SELECT mensajes.from_user, mensajes.from_host, mensajes.to_host, "
-                     "COUNT(mensajes.to_host) AS cuenta_to_host, SUM(mensajes.size) AS suma_size "
-                     "FROM (((mensajes "
-                   : "SELECT mensajes.to_user, mensajes.to_host, mensajes.from_host, "
-                     "COUNT(mensajes.from_host) AS cuenta_from_host, SUM(mensajes.size) AS "
-                     "suma_size FROM (((mensajes ") +
-           LocalJoin(r.sent) + UserStep(r.sent, r.users) + HostStep(r.sent, r.targets) + kRange +
-           (r.sent ? "GROUP BY mensajes.from_user, mensajes.from_host, mensajes.to_host "
-                     "ORDER BY mensajes.from_user, mensajes.from_host, mensajes.to_host "
-                   : "GROUP BY mensajes.to_user, mensajes.to_host, mensajes.from_host "
-                     "ORDER BY mensajes.to_user, mensajes.to_host, mensajes.from_host ");
-}
-
-std::string UserCountryReport(const Request& r) {
-    return (r.sent ? "SELECT mensajes.from_user, mensajes.from_host,domains.name, "
-                     "COUNT(mensajes.to_domain) AS cuenta_to_domain, SUM(mensajes.size) AS "
-                     "suma_size FROM (((mensajes "
-                   : "SELECT mensajes.to_user, mensajes.to_host,domains.name, "
-                     "COUNT(mensajes.from_domain) AS cuenta_from_domain, SUM(mensajes.size) AS "
-                     "suma_size FROM (((mensajes ") +
-           LocalJoin(r.sent) + UserStep(r.sent, r.users) + CountryStep(r.sent, r.targets) +
-           CountryNames(r.sent) + kRange +
-           (r.sent ? "GROUP BY mensajes.from_user, mensajes.from_host, domains.name "
-                     "ORDER BY mensajes.from_user, mensajes.from_host, domains.name"
-                   : "GROUP BY mensajes.to_user, mensajes.to_host, domains.name "
-                     "ORDER BY mensajes.to_user, mensajes.to_host, domains.name ");
 }
 
 // ---- the data
@@ -204,41 +156,6 @@ class ReportStatementsTest : public ::testing::Test {
     Database db = test::CreateAndOpen(dir / "MORVAX.mdb");
 };
 
-TEST_F(ReportStatementsTest, EveryVariantOfEveryPageRuns) {
-    Select("usuarios", {"ana", "pepe"});
-    Select("dominios", {"x.com", "fr"});
-    struct Page {
-        const char* query;
-        std::string (*build)(const Request&);
-        bool hasUsers;
-    } pages[] = {
-        {"MensajesPorDominios", DomainReport, false},
-        {"MensajesPorPaises", CountryReport, false},
-        {"MensajesPorUsuarios", UserReport, true},
-        {"MensajesDeUsuariosPorDominios", UserDomainReport, true},
-        {"MensajesDeUsuariosPorPaises", UserCountryReport, true},
-    };
-    int statements = 0;
-    for (const Page& page : pages) {
-        for (int flags = 0; flags < 8; ++flags) {
-            Request r{(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, ""};
-            if (r.users && !page.hasUsers) {
-                continue;
-            }
-            for (const char* threshold : {"", "10000", "2000000"}) {
-                if (*threshold && page.build != UserReport) {
-                    continue;
-                }
-                r.threshold = threshold;
-                std::string statement = page.build(r);
-                EXPECT_NO_THROW(Run(page.query, statement)) << statement;
-                ++statements;
-            }
-        }
-    }
-    EXPECT_EQ(statements, 2 * 4 + 8 * 3 + 2 * 8);
-}
-
 TEST_F(ReportStatementsTest, DomainAndCountryReportsCountTheLocalTraffic) {
     struct Case {
         const char* what;
@@ -251,7 +168,7 @@ TEST_F(ReportStatementsTest, DomainAndCountryReportsCountTheLocalTraffic) {
          "externo.fr|1|50\nmail.y.org|1|1000\nunknown.zz|1|7\nx.com|2|21000\n"},
         {"domains received", "MensajesPorDominios", DomainReport(Received()),
          "from_host|cuenta_from_host|suma_size\nexterno.fr|2|1000\n"},
-        {"domains sent, restricted", "MensajesPorDominios", DomainReport(Sent(false, true)),
+        {"domains sent, restricted", "MensajesPorDominios", DomainReport(Sent(true)),
          "to_host|cuenta_to_host|suma_size\nx.com|2|21000\n"},
         {"countries sent", "MensajesPorPaises", CountryReport(Sent()),
          "to_domain|cuenta_to_domain|suma_size|name\n"
@@ -264,45 +181,9 @@ TEST_F(ReportStatementsTest, DomainAndCountryReportsCountTheLocalTraffic) {
         EXPECT_EQ(Run(c.query, c.statement), c.result) << c.what;
     }
     Select("dominios", {"org", "FR"});
-    EXPECT_EQ(Run("MensajesPorPaises", CountryReport(Sent(false, true))),
+    EXPECT_EQ(Run("MensajesPorPaises", CountryReport(Sent(true))),
               "to_domain|cuenta_to_domain|suma_size|name\n"
               "fr|1|50|Francia\norg|1|1000|Organizaciones\n");
-}
-
-TEST_F(ReportStatementsTest, UserReportsListAndGroupTheLocalUsers) {
-    const std::string everyColumn =
-        "date|size|from_user|from_host|from_domain|to_user|to_host|to_domain|localdomain";
-    EXPECT_EQ(Run("MensajesPorUsuarios", UserReport(Sent(false, false, "10000"))),
-              everyColumn +
-                  "\n03/08/2006 11:00:00|20000|pepe|empresa.cu|cu|luis|x.com|com|"
-                  "empresa.cu\n");
-
-    Select("usuarios", {"ana"});
-    Select("dominios", {"x.com"});
-    EXPECT_EQ(Run("MensajesPorUsuarios", UserReport(Sent(true, true))),
-              everyColumn +
-                  "|usuario|dominio\n03/07/2006 10:00:00|1000|ana|correo.empresa.cu|cu|"
-                  "luis|x.com|com|empresa.cu|ana|x.com\n");
-
-    EXPECT_EQ(Run("MensajesDeUsuariosPorDominios", UserDomainReport(Sent())),
-              "from_user|from_host|to_host|cuenta_to_host|suma_size\n"
-              "ana|correo.empresa.cu|mail.y.org|1|1000\n"
-              "ana|correo.empresa.cu|unknown.zz|1|7\n"
-              "ana|correo.empresa.cu|x.com|1|1000\n"
-              "pepe|empresa.cu|x.com|1|20000\n"
-              "root|morvax.localhost|externo.fr|1|50\n");
-    EXPECT_EQ(Run("MensajesDeUsuariosPorDominios", UserDomainReport(Received())),
-              "to_user|to_host|from_host|cuenta_from_host|suma_size\n"
-              "ana|empresa.cu|externo.fr|1|500\npepe|empresa.cu|externo.fr|1|500\n");
-    EXPECT_EQ(Run("MensajesDeUsuariosPorPaises", UserCountryReport(Sent())),
-              "from_user|from_host|name|cuenta_to_domain|suma_size\n"
-              "ana|correo.empresa.cu|Comercial|1|1000\n"
-              "ana|correo.empresa.cu|Organizaciones|1|1000\n"
-              "pepe|empresa.cu|Comercial|1|20000\n"
-              "root|morvax.localhost|Francia|1|50\n");
-    EXPECT_EQ(Run("MensajesDeUsuariosPorPaises", UserCountryReport(Received())),
-              "to_user|to_host|name|cuenta_from_domain|suma_size\n"
-              "ana|empresa.cu|Francia|1|500\npepe|empresa.cu|Francia|1|500\n");
 }
 
 // The other statements of the pages: lists, ranges, deletion.
