@@ -4,6 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -94,6 +98,28 @@ std::string QueryText(const std::shared_ptr<detail::Connection>& core, const std
     return statement.Step() ? std::string(statement.ColumnText(0)) : std::string();
 }
 
+// The page size in the header of the file's rollback journal, when there is one with a valid
+// header (the engine writes it in the clear): the file's own page size.
+std::optional<int> JournalPageSize(const fs::path& path) {
+    std::ifstream journal(PathText(path) + "-journal", std::ios::binary);
+    std::array<unsigned char, 28> header{};
+    if (!journal.read(reinterpret_cast<char*>(header.data()), header.size())) {
+        return std::nullopt;
+    }
+    constexpr std::array<unsigned char, 8> kMagic = {0xd9, 0xd5, 0x05, 0xf9,
+                                                     0x20, 0xa1, 0x63, 0xd7};
+    if (!std::equal(kMagic.begin(), kMagic.end(), header.begin())) {
+        return std::nullopt;  // none, or one whose writes never reached the file
+    }
+    const std::uint32_t size = (std::uint32_t{header[24]} << 24) |
+                               (std::uint32_t{header[25]} << 16) |
+                               (std::uint32_t{header[26]} << 8) | header[27];
+    if (size < 512 || size > 65536 || (size & (size - 1)) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<int>(size);
+}
+
 // A connection to an existing file, keyed and checked: a wrong key (or a file that is no
 // database) only shows when a page is read. `pageSize` overrides the encrypted page size.
 std::shared_ptr<detail::Connection> OpenKeyed(const fs::path& path, int flags,
@@ -164,12 +190,17 @@ void Database::Open(const fs::path& path, std::string_view connect, const OpenOp
     const int flags =
         (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | kThreadingFlags;
     std::shared_ptr<detail::Connection> core;
+    // A journal left by a write cut short is played back at the first read, with the page
+    // size its header names; the engine must then decrypt pages of that very size (a wrong
+    // one makes it write past its page buffers). A file without one is tried at 4 KB first.
+    const std::optional<int> journalPageSize = JournalPageSize(path);
     try {
-        core = OpenKeyed(path, flags, connect, options.busyTimeout, std::nullopt);
+        core = OpenKeyed(path, flags, connect, options.busyTimeout, journalPageSize);
     } catch (const DbError& error) {
         // The page size of an encrypted file cannot be read before its pages decrypt: a file
         // of 1 KB pages fails like a wrong key. Try that size before saying so.
-        if (error.code() != SQLITE_NOTADB || PasswordFromConnect(connect).empty()) {
+        if (error.code() != SQLITE_NOTADB || PasswordFromConnect(connect).empty() ||
+            journalPageSize) {
             throw;
         }
         try {

@@ -133,5 +133,36 @@ TEST(CachedCipherContexts, FilesOfOneKilobytePagesStillOpenAndCompactToTheLarger
               "500\n");
 }
 
+// A write cut short leaves changed pages in the file and their old contents in the journal; the
+// next open puts them back, in files of either page size (the journal names its own).
+TEST(CachedCipherContexts, AWriteCutShortIsRolledBackInFilesOfEitherPageSize) {
+    for (int pageSize : {1024, 4096}) {
+        SCOPED_TRACE(pageSize);
+        ScratchDir dir;
+        const fs::path file = dir / "file.mdb";
+        const fs::path cut = dir / "cut.mdb";
+        const std::string size = "PRAGMA cipher_page_size = " + std::to_string(pageSize) + ";\n";
+        Shell(file,
+              size + "CREATE TABLE t (v TEXT);\n"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)\n"
+                     "INSERT INTO t (v) SELECT hex(randomblob(40)) FROM n;\n");
+        // A small page cache spills the changed pages into the file before the commit; the
+        // copy taken then is what a crash would leave.
+        Shell(file, size + "PRAGMA cache_size = 5;\nBEGIN;\nUPDATE t SET v = 'x';\n.system cp '" +
+                        file.string() + "' '" + cut.string() + "'\n.system cp '" +
+                        file.string() + "-journal' '" + cut.string() + "-journal'\nROLLBACK;\n");
+        ASSERT_TRUE(fs::exists(cut.string() + "-journal"));
+        ASSERT_NE(test::FileBytes(cut), test::FileBytes(file));
+
+        Database db;
+        db.Open(cut, ConnectString);
+        EXPECT_EQ(Count(db, "SELECT count(*) FROM t WHERE v = 'x'"), 0);
+        EXPECT_EQ(Count(db, "SELECT count(*) FROM t"), 3000);
+        db.Close();
+        EXPECT_FALSE(fs::exists(cut.string() + "-journal"));
+        EXPECT_EQ(Shell(cut, size + "PRAGMA integrity_check;\n"), "ok\n");
+    }
+}
+
 }  // namespace
 }  // namespace morvax::db
