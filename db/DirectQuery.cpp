@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <limits>
 #include <new>
+#include <string>
 #include <thread>
 #include <unordered_map>
 
@@ -55,17 +56,6 @@ unsigned char FoldAscii(char c) {
     return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
 }
 
-int CompareNoCase(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int d = FoldAscii(a[i]) - FoldAscii(b[i]);
-        if (d != 0) {
-            return d;
-        }
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
 // `text` with ASCII letters in lower case, into `folded` (reused from call to call).
 void FoldInto(std::string& folded, std::string_view text) {
     folded.assign(text);
@@ -75,23 +65,34 @@ void FoldInto(std::string& folded, std::string_view text) {
 }
 
 // Ranks of `count` texts in NOCASE order, texts that compare equal sharing one; NULL (a text
-// that `present` denies) ranks 0, below every text, as SQLite orders NULL first.
+// that `present` denies) ranks 0, below every text, as SQLite orders NULL first. The texts are
+// folded once, so that the sort compares plain bytes: NOCASE order is the folded texts' byte
+// order, shorter first on a common start.
 template <typename TextOf, typename Present>
 std::vector<std::uint32_t> NoCaseRanks(std::size_t count, TextOf textOf, Present present) {
     std::vector<std::uint32_t> order;
-    order.reserve(count);
+    std::string folded;
+    std::vector<std::size_t> starts(count + 1, 0);
     for (std::uint32_t i = 0; i < count; ++i) {
+        starts[i] = folded.size();
         if (present(i)) {
             order.push_back(i);
+            const std::string_view text = textOf(i);
+            for (char c : text) {
+                folded.push_back(static_cast<char>(FoldAscii(c)));
+            }
         }
     }
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return CompareNoCase(textOf(a), textOf(b)) < 0;
-    });
+    starts[count] = folded.size();
+    auto foldedOf = [&](std::uint32_t i) {
+        return std::string_view(folded.data() + starts[i], starts[i + 1] - starts[i]);
+    };
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return foldedOf(a) < foldedOf(b); });
     std::vector<std::uint32_t> ranks(count, 0);
     std::uint32_t rank = 0;
     for (std::size_t k = 0; k < order.size(); ++k) {
-        if (k == 0 || CompareNoCase(textOf(order[k - 1]), textOf(order[k])) != 0) {
+        if (k == 0 || foldedOf(order[k - 1]) != foldedOf(order[k])) {
             ++rank;
         }
         ranks[order[k]] = rank;
@@ -702,7 +703,9 @@ class RankCache {
   public:
     explicit RankCache(const DirectResult::Data& data) : data_(data) {}
 
-    std::uint32_t RankOf(const ColumnRef& ref, const RowRef& row) {
+    // The rank of every value of a text column of the view (by text id) or of a lookup
+    // column (by lookup row).
+    const std::vector<std::uint32_t>& Table(const ColumnRef& ref) {
         if (ref.join >= 0) {
             auto& ranks = lookup_[ref.join * 2 + ref.column];
             if (ranks.empty()) {
@@ -711,7 +714,7 @@ class RankCache {
                     values.size(), [&](std::uint32_t i) -> std::string_view { return *values[i]; },
                     [&](std::uint32_t i) { return values[i].has_value(); });
             }
-            return ranks[row.match[ref.join]];
+            return ranks;
         }
         auto& ranks = field_[static_cast<int>(ref.field)];
         if (ranks == nullptr) {
@@ -723,7 +726,11 @@ class RankCache {
                 ranks = &computed_[static_cast<int>(ref.field)];
             }
         }
-        return (*ranks)[data_.TextId(ref.field, row)];
+        return *ranks;
+    }
+
+    std::uint32_t RankOf(const ColumnRef& ref, const RowRef& row) {
+        return Table(ref)[ref.join >= 0 ? row.match[ref.join] : data_.TextId(ref.field, row)];
     }
 
   private:
@@ -763,6 +770,75 @@ void RadixSort(std::vector<std::pair<std::uint64_t, std::uint32_t>>& items, int 
     }
 }
 
+using PackedKeys = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+
+// When every key is a text column's rank and they fit one number together (the users pages'
+// four names), each row's packed key comes straight from the rank tables in one pass; false
+// when the keys need the general way.
+bool PackRankKeys(const DirectResult::Data& data, const std::vector<SortKey>& keys,
+                  RankCache& ranks, PackedKeys& packed, int& bits) {
+    enum class Side : std::uint8_t { Message, Recipient, Lookup };
+    struct Source {
+        const std::uint32_t* ranks;
+        const std::uint32_t* ids;  // text ids of the message or recipient rows
+        Side side;
+        int join;
+        std::uint32_t largest;
+        int width;
+        bool descending;
+    };
+    std::vector<Source> sources;
+    bits = 0;
+    for (const SortKey& key : keys) {
+        if (key.column >= 0 || (key.ref.join < 0 && !IsTextField(key.ref.field))) {
+            return false;
+        }
+        const std::vector<std::uint32_t>& table = ranks.Table(key.ref);
+        Source source{table.data(), nullptr, Side::Lookup, key.ref.join, 0, 0, key.descending};
+        if (key.ref.join < 0) {
+            const int slot = TextSlot(key.ref.field);
+            const bool recipient = IsRecipientField(key.ref.field);
+            source.side = recipient ? Side::Recipient : Side::Message;
+            source.ids = recipient ? data.recipients.text[slot].data()
+                                   : data.messages.text[slot].data();
+        }
+        source.largest = table.empty() ? 0 : *std::max_element(table.begin(), table.end());
+        source.width = static_cast<int>(std::bit_width(source.largest));
+        bits += source.width;
+        sources.push_back(source);
+    }
+    if (bits > 64) {
+        return false;
+    }
+    const std::size_t count = data.rows.size();
+    packed.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const RowRef& row = data.rows[i];
+        std::uint64_t key = 0;
+        for (const Source& source : sources) {
+            std::uint32_t id = 0;
+            switch (source.side) {
+                case Side::Message:
+                    id = source.ids[row.message];
+                    break;
+                case Side::Recipient:
+                    id = source.ids[row.recipient];
+                    break;
+                case Side::Lookup:
+                    id = row.match[source.join];
+                    break;
+            }
+            std::uint32_t rank = source.ranks[id];
+            if (source.descending) {
+                rank = source.largest - rank;
+            }
+            key = (key << source.width) | rank;
+        }
+        packed[i] = {key, i};
+    }
+    return true;
+}
+
 void OrderRows(DirectResult::Data& data, const std::vector<SortKey>& keys) {
     const std::size_t count = data.rows.size();
     data.order.resize(count);
@@ -772,9 +848,18 @@ void OrderRows(DirectResult::Data& data, const std::vector<SortKey>& keys) {
     if (keys.empty() || count < 2) {
         return;
     }
+    RankCache ranks(data);
+    PackedKeys packed;
+    int packedBits = 0;
+    if (PackRankKeys(data, keys, ranks, packed, packedBits)) {
+        RadixSort(packed, packedBits);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            data.order[i] = packed[i].second;
+        }
+        return;
+    }
     // Each key as an unsigned number per row in ascending order (0 is NULL); a descending key
     // counts down from its largest value.
-    RankCache ranks(data);
     const std::size_t width = keys.size();
     std::vector<std::vector<std::uint64_t>> columns(width, std::vector<std::uint64_t>(count));
     std::vector<int> widths(width);
@@ -813,7 +898,7 @@ void OrderRows(DirectResult::Data& data, const std::vector<SortKey>& keys) {
     }
     if (bits <= 64) {
         // Ranks of a few columns fit one number: sort pairs of it and the row.
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> packed(count);
+        packed.resize(count);
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint64_t key = 0;
             for (std::size_t k = 0; k < width; ++k) {

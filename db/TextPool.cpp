@@ -49,6 +49,17 @@ std::uint64_t HashOf(std::string_view text) {
     return Mix(h ^ tail ^ (std::uint64_t{n} << 56));
 }
 
+// Whether two texts of the same length `n` are equal, short ones without a call to memcmp.
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        return Load64(a) == Load64(b) && Load64(a + n - 8) == Load64(b + n - 8);
+    }
+    if (n >= 4 && n < 8) {
+        return Load32(a) == Load32(b) && Load32(a + n - 4) == Load32(b + n - 4);
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
 }  // namespace
 
 TextPool::TextPool() : offsets_{0, 0}, slots_(1024, 0) {}
@@ -70,8 +81,11 @@ std::uint32_t TextPool::Intern(std::string_view text) {
             return added;
         }
         const auto id = static_cast<std::uint32_t>(slot);
-        if (static_cast<std::uint32_t>(slot >> 32) == tag && Text(id) == text) {
-            return id;
+        if (static_cast<std::uint32_t>(slot >> 32) == tag) {
+            const std::string_view known = Text(id);
+            if (known.size() == text.size() && SameBytes(known.data(), text.data(), text.size())) {
+                return id;
+            }
         }
     }
 }

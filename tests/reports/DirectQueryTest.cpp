@@ -414,6 +414,25 @@ TEST_F(DirectQuery, RequestedColumnsOrderTheRowsFirst) {
     }
 }
 
+// Keys of view texts and of a lookup column, some of them descending: one pass of ranks.
+TEST_F(DirectQuery, DescendingKeysCountDownAsSqliteOrdersThem) {
+    std::string statement =
+        UserCountryReportStatement({Direction::Sent, TestRange(), false, false, ""});
+    const std::string order = "ORDER BY mensajes.from_user, mensajes.from_host, domains.name";
+    statement.replace(statement.find(order), order.size(),
+                      "ORDER BY mensajes.from_user DESC, mensajes.from_host, domains.name DESC");
+    db::SetQuerySql(DatabaseConnection, kUserCountries.query, statement);
+    const Table sqlite = SqliteView(kUserCountries.query);
+    const auto direct = db::ReadNamedQueryDirect(DatabaseConnection, kUserCountries.query);
+    ASSERT_TRUE(direct.has_value());
+    const Table mine = FromDirect(*direct);
+    ExpectSameRows(mine, sqlite, true);
+    ASSERT_GT(sqlite.rows.size(), 5u);
+    for (const char* column : {"from_user", "from_host", "name"}) {
+        EXPECT_EQ(KeyColumn(mine, column), KeyColumn(sqlite, column)) << column;
+    }
+}
+
 TEST_F(DirectQuery, OtherShapesAndTheSettingLeaveTheReadingToSqlite) {
     const StatementChoice sent{Direction::Sent, TestRange(), false, false, ""};
     std::string leftJoin = DomainReportStatement(sent);
