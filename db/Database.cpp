@@ -40,7 +40,7 @@ void SetUpEngine() {
         // Encrypted pages of 4 KB: a quarter of the reads, MACs and b-tree pages of the
         // engine's 1 KB default, and a smaller file (48 bytes of IV and MAC per page). Files
         // and attached databases made from now on get it; older files of 1 KB pages are still
-        // opened (see OpenKeyed).
+        // opened (see Database::Open).
         sqlite3* probe = nullptr;
         if (sqlite3_open_v2(":memory:", &probe, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
             const std::string pragma =
