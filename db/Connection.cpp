@@ -94,9 +94,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
         return false;
     }
     // ASCII only, as SQLite compares names; no locale lookup per character.
-    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i])) {
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) {
             return false;
         }
     }

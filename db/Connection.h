@@ -60,6 +60,11 @@ struct TableInfo {
 };
 
 [[nodiscard]] Affinity AffinityOf(std::string_view declType);
+// ASCII letters in lower case, every other byte as it is: how SQLite folds names and NOCASE
+// texts.
+[[nodiscard]] constexpr char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 [[nodiscard]] bool EqualsNoCase(std::string_view a, std::string_view b);
 // `name` as an SQLite identifier in double quotes.
 [[nodiscard]] std::string QuoteIdentifier(std::string_view name);

@@ -120,12 +120,10 @@ std::optional<int> JournalPageSize(const fs::path& path) {
     return static_cast<int>(size);
 }
 
-// A connection to an existing file, keyed and checked: a wrong key (or a file that is no
-// database) only shows when a page is read. `pageSize` overrides the encrypted page size.
-std::shared_ptr<detail::Connection> OpenKeyed(const fs::path& path, int flags,
-                                              std::string_view connect,
-                                              std::chrono::milliseconds busyTimeout,
-                                              std::optional<int> pageSize) {
+// A keyed connection to `path`, opened with `flags`.
+std::shared_ptr<detail::Connection> Connect(const fs::path& path, int flags,
+                                            std::string_view connect,
+                                            std::chrono::milliseconds busyTimeout) {
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(PathText(path).c_str(), &handle, flags, nullptr);
     auto core = std::make_shared<detail::Connection>(handle);
@@ -133,6 +131,16 @@ std::shared_ptr<detail::Connection> OpenKeyed(const fs::path& path, int flags,
         throw DbError(rc & 0xff, std::string(sqlite3_errstr(rc)) + ": " + PathText(path));
     }
     Configure(*core, connect, busyTimeout);
+    return core;
+}
+
+// A connection to an existing file, keyed and checked: a wrong key (or a file that is no
+// database) only shows when a page is read. `pageSize` overrides the encrypted page size.
+std::shared_ptr<detail::Connection> OpenKeyed(const fs::path& path, int flags,
+                                              std::string_view connect,
+                                              std::chrono::milliseconds busyTimeout,
+                                              std::optional<int> pageSize) {
+    auto core = Connect(path, flags, connect, busyTimeout);
     if (pageSize) {
         RunNative(core, "PRAGMA cipher_page_size = " + std::to_string(*pageSize));
     }
@@ -232,14 +240,8 @@ Database Database::Create(const fs::path& path, std::string_view connect) {
         throw DbError(kDatabaseExists, "the file already exists: " + PathText(path));
     }
     SetUpEngine();
-    sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(PathText(path).c_str(), &handle,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kThreadingFlags, nullptr);
-    auto core = std::make_shared<detail::Connection>(handle);
-    if (rc != SQLITE_OK) {
-        throw DbError(rc & 0xff, std::string(sqlite3_errstr(rc)) + ": " + PathText(path));
-    }
-    Configure(*core, connect, kDefaultBusyTimeout);
+    auto core = Connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kThreadingFlags,
+                        connect, kDefaultBusyTimeout);
     // Writing the header makes the file a database at once (SQLite creates it lazily).
     RunNative(core,
               "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL; "

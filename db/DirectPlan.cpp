@@ -39,6 +39,15 @@ std::optional<LookupTable> TableNamed(std::string_view name) {
     return std::nullopt;
 }
 
+bool IsNameToken(const Token& token) {
+    return token.kind == TokenKind::Word || token.kind == TokenKind::Name;
+}
+
+// The literal '*' of "column LIKE '*' + column".
+bool IsLeadingStar(const Token& token) {
+    return token.kind == TokenKind::String && token.text.size() == 3 && token.text[1] == '*';
+}
+
 bool IsPlainNumber(std::string_view text) {
     int dots = 0;
     for (char c : text) {
@@ -125,7 +134,7 @@ class Reader {
         return false;
     }
     bool IsNameAt(std::size_t i) const {
-        return i < t_.size() && (t_[i].kind == TokenKind::Word || t_[i].kind == TokenKind::Name);
+        return i < t_.size() && IsNameToken(t_[i]);
     }
 
     // "BY column, column, ...", each column handed to `take` (which may read what follows it).
@@ -218,8 +227,7 @@ class Reader {
         }
         Join& join = plan_.joins.back();
         if (Word("LIKE")) {
-            if (at_ >= t_.size() || t_[at_].kind != TokenKind::String || t_[at_].text.size() != 3 ||
-                t_[at_].text[1] != '*') {
+            if (at_ >= t_.size() || !IsLeadingStar(t_[at_])) {
                 return false;
             }
             ++at_;
@@ -418,9 +426,7 @@ std::optional<DistinctPlan> ParseDistinctPlan(std::string_view jetSql) {
     if (!t.empty() && IsSymbol(t.back(), ";")) {
         t.pop_back();
     }
-    auto name = [&](std::size_t i) {
-        return i < t.size() && (t[i].kind == TokenKind::Word || t[i].kind == TokenKind::Name);
-    };
+    auto name = [&](std::size_t i) { return i < t.size() && IsNameToken(t[i]); };
     // SELECT DISTINCT [t.]c FROM t INNER JOIN localdomains ON [t.]h LIKE '*' + localdomains.localdomain
     std::size_t i = 0;
     if (t.size() < 2 || !IsWord(t[0], "SELECT") || !IsWord(t[1], "DISTINCT")) {
@@ -460,8 +466,8 @@ std::optional<DistinctPlan> ParseDistinctPlan(std::string_view jetSql) {
     if (!columnRef(hostTable, host)) {
         return std::nullopt;
     }
-    if (i + 6 != t.size() || !IsWord(t[i], "LIKE") || t[i + 1].kind != TokenKind::String ||
-        t[i + 1].text.size() != 3 || t[i + 1].text[1] != '*' || !IsSymbol(t[i + 2], "+") ||
+    if (i + 6 != t.size() || !IsWord(t[i], "LIKE") || !IsLeadingStar(t[i + 1]) ||
+        !IsSymbol(t[i + 2], "+") ||
         !name(i + 3) || !EqualsNoCase(NameOf(t[i + 3]), "localdomains") ||
         !IsSymbol(t[i + 4], ".") || !name(i + 5) || !EqualsNoCase(NameOf(t[i + 5]), "localdomain")) {
         return std::nullopt;

@@ -51,17 +51,19 @@ constexpr int kTextFieldsPerTable = 3;
 
 // ---- texts compared as SQLite's NOCASE compares them ---------------------------------------
 
-unsigned char FoldAscii(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+using detail::FoldAscii;
+
+// Appends `text` with ASCII letters in lower case.
+void AppendFolded(std::string& out, std::string_view text) {
+    for (char c : text) {
+        out.push_back(FoldAscii(c));
+    }
 }
 
 // `text` with ASCII letters in lower case, into `folded` (reused from call to call).
 void FoldInto(std::string& folded, std::string_view text) {
-    folded.assign(text);
-    for (char& c : folded) {
-        c = static_cast<char>(FoldAscii(c));
-    }
+    folded.clear();
+    AppendFolded(folded, text);
 }
 
 // Ranks of `count` texts in NOCASE order, texts that compare equal sharing one; NULL (a text
@@ -77,10 +79,7 @@ std::vector<std::uint32_t> NoCaseRanks(std::size_t count, TextOf textOf, Present
         starts[i] = folded.size();
         if (present(i)) {
             order.push_back(i);
-            const std::string_view text = textOf(i);
-            for (char c : text) {
-                folded.push_back(static_cast<char>(FoldAscii(c)));
-            }
+            AppendFolded(folded, textOf(i));
         }
     }
     starts[count] = folded.size();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "db/Connection.h"
 #include "db/DbError.h"
 
 namespace morvax::db {
@@ -31,21 +32,7 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
-char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-bool EqualsFoldedAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
+using detail::EqualsNoCase;
 
 // Lower case for ASCII, Latin-1 and Latin Extended-A, the letters of the languages whose
 // names and hosts the database holds.
@@ -285,7 +272,7 @@ void LikeSuffixFunction(sqlite3_context* context, int /*argc*/, sqlite3_value** 
 bool JetLikeSuffixMatch(std::string_view suffix, std::string_view text) {
     if (IsAscii(suffix) && !HasWildcard(suffix)) {
         return suffix.size() <= text.size() &&
-               EqualsFoldedAscii(text.substr(text.size() - suffix.size()), suffix);
+               EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
     }
     std::string pattern;
     pattern.reserve(suffix.size() + 1);
@@ -314,7 +301,7 @@ bool JetLikeMatch(std::string_view pattern, std::string_view text) {
                     return false;
                 }
                 for (std::size_t i = 0; i + body.size() <= text.size(); ++i) {
-                    if (EqualsFoldedAscii(text.substr(i, body.size()), body)) {
+                    if (EqualsNoCase(text.substr(i, body.size()), body)) {
                         return true;
                     }
                 }
@@ -324,12 +311,12 @@ bool JetLikeMatch(std::string_view pattern, std::string_view text) {
                 return false;
             }
             if (leadingStar) {
-                return EqualsFoldedAscii(text.substr(text.size() - body.size()), body);
+                return EqualsNoCase(text.substr(text.size() - body.size()), body);
             }
             if (trailingStar) {
-                return EqualsFoldedAscii(text.substr(0, body.size()), body);
+                return EqualsNoCase(text.substr(0, body.size()), body);
             }
-            return EqualsFoldedAscii(text, body);
+            return EqualsNoCase(text, body);
         }
     }
     thread_local std::vector<char32_t> patternChars, textChars;

@@ -43,8 +43,20 @@ std::string Quoted(std::string_view name) {
     return "\"" + std::string(name) + "\"";
 }
 
-[[noreturn]] void MissingField(const DataSource& source, const std::string& field) {
-    throw ReportError("el origen \"" + source.object + "\" no tiene el campo \"" + field + "\"");
+// Where each field the report uses stands among the source's columns `names`.
+std::vector<int> FieldColumns(const DataSource& source, const std::vector<std::string>& fields,
+                              const std::vector<std::string>& names) {
+    std::vector<int> columns;
+    for (const std::string& field : fields) {
+        auto found = std::find_if(names.begin(), names.end(),
+                                  [&](const std::string& name) { return SameName(name, field); });
+        if (found == names.end()) {
+            throw ReportError("el origen \"" + source.object + "\" no tiene el campo \"" + field +
+                              "\"");
+        }
+        columns.push_back(static_cast<int>(found - names.begin()));
+    }
+    return columns;
 }
 
 // A report's named query read by the engine's own plan, when it has one for it.
@@ -55,16 +67,7 @@ std::optional<RowSet> FetchDirect(db::Database& database, const DataSource& sour
     if (!result) {
         return std::nullopt;
     }
-    const std::vector<std::string>& names = result->ColumnNames();
-    std::vector<int> columns;
-    for (const std::string& field : fields) {
-        auto found = std::find_if(names.begin(), names.end(),
-                                  [&](const std::string& name) { return SameName(name, field); });
-        if (found == names.end()) {
-            MissingField(source, field);
-        }
-        columns.push_back(static_cast<int>(found - names.begin()));
-    }
+    const std::vector<int> columns = FieldColumns(source, fields, result->ColumnNames());
     RowSet rows(fields);
     rows.Reserve(result->RowCount());
     std::vector<db::Variant> row(fields.size());
@@ -109,20 +112,11 @@ RowSet FetchRows(db::Database& database, const DataSource& source,
     }
     try {
         db::Statement statement(database, sql);
-        std::vector<int> columns;
-        for (const std::string& field : fields) {
-            int found = -1;
-            for (int c = 0; c < statement.ColumnCount(); ++c) {
-                if (SameName(statement.ColumnName(c), field)) {
-                    found = c;
-                    break;
-                }
-            }
-            if (found < 0) {
-                MissingField(source, field);
-            }
-            columns.push_back(found);
+        std::vector<std::string> names;
+        for (int c = 0; c < statement.ColumnCount(); ++c) {
+            names.emplace_back(statement.ColumnName(c));
         }
+        const std::vector<int> columns = FieldColumns(source, fields, names);
         RowSet rows(fields);
         std::vector<db::Variant> row(fields.size());
         while (statement.Step()) {
