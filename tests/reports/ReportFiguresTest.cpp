@@ -69,6 +69,14 @@ TEST_F(ReportFigures, DomainListMatchesWholeHostNamesOnly) {
     EXPECT_EQ(test::Column("dominios", "dominio"), (std::vector<std::string>{"yahoo.fr", "zz"}));
 }
 
+TEST_F(ReportFigures, TypedHostsMatchWithoutRegardToCase) {
+    auto rows = Run<DomainReportRequest>(Direction::Sent, [](DomainReportRequest& r) {
+        r.domains.anyDomain = false;
+        r.domains.list.EndEdit(r.domains.list.Add(), true, "YAHOO.FR");
+    });
+    EXPECT_EQ(rows, (Rows{{"yahoo.fr", "1", "2000"}}));
+}
+
 TEST_F(ReportFigures, CountriesLeaveOutDomainsMissingFromTheCountryTable) {
     // site.zz has no row in `domains`: q5 is in the domain report but in no country report.
     EXPECT_EQ(Run<CountryReportRequest>(Direction::Sent),
