@@ -10,5 +10,5 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_parser
 corpus=build-fuzz/corpus
 mkdir -p "$corpus"
-cp ../shared/samples/real-logs/*.log "$corpus"/ 2>/dev/null || true
+cp tests/data/real-logs/*.log "$corpus"/
 build-fuzz/bin/fuzz_parser -max_total_time="$seconds" -max_len=4096 "$corpus"
