@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Parsing and message assembly over a log file, without the database: reads every line,
-// normalises it, runs it through the assembly and takes completed messages out.
+// Parsing and message assembly over a log file, without the database: reads every line (of a
+// compressed file, decompressed), brings its header to the classic layout, normalises it, runs
+// it through the assembly and takes completed messages out.
 // Usage: bench_parse FILE
 #include <sys/resource.h>
 
@@ -9,7 +10,6 @@
 
 #include "import/CSendmailImporter.h"
 #include "import/LogReader.h"
-#include "import/LogText.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -24,12 +24,10 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     morvax::CSendmailImporter importer;
     std::string_view raw;
-    std::string line;
     long long lines = 0, messages = 0, recipients = 0;
     while (reader.Next(raw)) {
         ++lines;
-        morvax::NormalizeLogLine(raw, line);
-        const std::string q = importer.ProcessLine(line);
+        const std::string q = importer.ProcessLogLine(raw);
         if (!q.empty()) {
             if (auto m = importer.TakePending(q)) {
                 ++messages;
@@ -43,6 +41,7 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     std::printf("lines=%lld messages=%lld recipients=%lld pending_left=%zu seconds=%.3f\n", lines,
                 messages, recipients, importer.PendingCount(), seconds);
+    std::printf("unreadable_headers=%lld\n", importer.Headers().unreadable);
     std::printf("lines_per_second=%.0f peak_rss_mb=%.1f\n",
                 seconds > 0 ? static_cast<double>(lines) / seconds : 0.0,
                 static_cast<double>(usage.ru_maxrss) / 1024.0);

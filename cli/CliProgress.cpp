@@ -10,7 +10,7 @@ namespace morvax::cli {
 CliProgress::CliProgress(bool drawBar) : drawBar_(drawBar) {}
 
 void CliProgress::OnFileStarted(std::string_view caption) {
-    stored_ = repeated_ = processed_ = total_ = 0;
+    stored_ = repeated_ = processed_ = total_ = read_ = unreadable_ = undated_ = 0;
     nextDraw_ = drawBar_ ? 1 : std::numeric_limits<long long>::max();
     std::printf("%.*s\n", static_cast<int>(caption.size()), caption.data());
     std::fflush(stdout);
@@ -48,12 +48,28 @@ void CliProgress::ClearBar() {
     }
 }
 
+void CliProgress::OnFileSummary(long long readLines, long long unreadableLines,
+                                long long undatedMessages) {
+    read_ = readLines;
+    unreadable_ = unreadableLines;
+    undated_ = undatedMessages;
+}
+
 void CliProgress::OnFileFinished(long long totalStored, long long totalRepeated) {
     ClearBar();
     totalStored_ = totalStored;
     totalRepeated_ = totalRepeated;
     std::printf("  %s %lld\n  %s %lld\n  %s %lld\n", texts::kTotalLines.data(), total_,
                 texts::kNewMessages.data(), stored_, texts::kRepeatedMessages.data(), repeated_);
+    if (unreadable_ > 0) {
+        std::printf("  %s %lld\n", texts::kUnreadableHeaderLines.data(), unreadable_);
+        if (read_ == 0) {
+            std::fprintf(stderr, "%s\n", texts::kNothingReadNote.data());
+        }
+    }
+    if (undated_ > 0) {
+        std::printf("  %s %lld\n", texts::kUndatedMessages.data(), undated_);
+    }
     std::fflush(stdout);
 }
 

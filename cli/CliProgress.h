@@ -26,6 +26,8 @@ class CliProgress : public ImportProgress {
         stored_ = stored;
         repeated_ = repeated;
     }
+    void OnFileSummary(long long readLines, long long unreadableLines,
+                       long long undatedMessages) override;
     void OnFileFinished(long long totalStored, long long totalRepeated) override;
     void OnRunFinished() override;
 
@@ -40,6 +42,7 @@ class CliProgress : public ImportProgress {
     long long nextDraw_ = 0;
     long long step_ = 1;
     long long stored_ = 0, repeated_ = 0;
+    long long read_ = 0, unreadable_ = 0, undated_ = 0;
     long long totalStored_ = 0, totalRepeated_ = 0;
     std::chrono::steady_clock::time_point lastDraw_;
 };

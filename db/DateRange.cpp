@@ -47,8 +47,12 @@ DateTime DateTimeFromField(const db::Variant& value) {
 
 namespace {
 
-// The last row of kMessageDatesSql. Reading it from the end of an index keeps the proposal
-// instant on a large database, where walking every date to the last would not be.
+// The first and last dated rows of kMessageDatesSql. Reading them from the ends of an index
+// keeps the proposal instant on a large database, where walking every date would not be.
+// Messages stored without a date (their stamp named no real day) sort first there; a range
+// cannot start at them, so the proposal is that of the dated messages.
+constexpr std::string_view kEarliestDateSql =
+    "SELECT TOP 1 date FROM [emails] WHERE date IS NOT NULL ORDER BY date";
 constexpr std::string_view kLatestDateSql = "SELECT TOP 1 date FROM [emails] ORDER BY date DESC";
 
 }  // namespace
@@ -57,7 +61,7 @@ DateRange ReadMessageDateRange(db::Database& db, UserPrompts& prompts,
                                std::string_view errorCaption) {
     DateRange range;
     try {
-        db::Recordset dates = db::Recordset::OpenQuery(db, kMessageDatesSql);
+        db::Recordset dates = db::Recordset::OpenQuery(db, kEarliestDateSql);
         if (dates.RecordCount() != 0) {
             dates.MoveFirst();
             range.initial = DateTimeFromField(dates.GetField("date"));

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "import/MessageRecord.h"
@@ -28,7 +29,14 @@ using LocalClock = std::function<DateTime()>;
 
 struct LogCheck {
     long long lines = 0;    // every line of the file
-    bool accepted = false;  // some line contains "sendmail" (case-sensitive, as read)
+    bool accepted = false;  // some line contains "sendmail" (case-sensitive, as read) or the
+                            // tag of Sendmail's daemon or queue runner (sm-mta, sm-msp-queue)
+};
+
+// What the header reader made of the lines of a file.
+struct HeaderCounts {
+    long long read = 0;        // Sendmail lines whose header was read in one of the layouts
+    long long unreadable = 0;  // lines with a Sendmail program tag whose header matches none
 };
 
 class LogReader;
@@ -44,6 +52,9 @@ struct FileImportResult {
     long long stored = 0;    // messages stored as new
     long long repeated = 0;  // messages already stored
     long long failed = 0;    // complete messages the database did not take
+    long long undated = 0;   // messages stored whose time stamp named no real date
+    HeaderCounts headers;
+    std::string readError;   // why the file could not be read to its end; empty when it was
 };
 
 class CSendmailImporter {
@@ -68,7 +79,8 @@ class CSendmailImporter {
     // Reads the whole file from its current position: line count and acceptance.
     [[nodiscard]] static LogCheck CheckLogFile(LogReader& file);
     // Month, day and time from the first 15 characters, the year from `now` (the previous one
-    // when the result would lie after `now`). `rest` loses its first 15 characters.
+    // when the result would lie after `now`; for 29 February, the latest leap year in which
+    // that moment is not after `now`). `rest` loses its first 15 characters.
     [[nodiscard]] static DateTime ParseLogDate(std::string_view& rest, const DateTime& now);
     [[nodiscard]] static std::string_view ParseQueueId(std::string_view& rest);
     [[nodiscard]] static LineTag ParseLineTag(std::string_view& rest);
@@ -92,6 +104,12 @@ class CSendmailImporter {
     // Takes one normalised line and updates the pending table. Returns the queue id of the
     // message this line completed (it stays pending until taken), or the empty text.
     std::string ProcessLine(std::string_view line);
+    // Takes one line as read from the file: brings its header to the classic layout, decodes
+    // and lower-cases it, and processes it as ProcessLine does. Queue ids keep the case they
+    // were logged in (the pending table is keyed by them; the checksum is lower case), and a
+    // header with a year dates the message as written. Counts what the header reader saw.
+    std::string ProcessLogLine(std::string_view raw);
+    [[nodiscard]] const HeaderCounts& Headers() const { return headers_; }
 
     // Pending-table access for the import run. Find returns nullptr when q is not pending.
     [[nodiscard]] const MessageRecord* FindPending(std::string_view queueId) const;
@@ -112,18 +130,35 @@ class CSendmailImporter {
             return static_cast<std::size_t>(h ^ (h >> 32));
         }
     };
-    using PendingTable = std::unordered_map<std::string, MessageRecord, KeyHash, std::equal_to<>>;
 
-    void ProcessSenderLine(std::string_view rest, std::string_view queueId, const DateTime& date);
+  public:
+    using PendingTable = std::unordered_map<std::string, MessageRecord, KeyHash, std::equal_to<>>;
+    // A message cut in two by a log rotation completes in the next file of the run: the table
+    // of messages still pending goes from one file's importer to the next one's.
+    void AdoptPending(PendingTable&& pending) { pending_ = std::move(pending); }
+    [[nodiscard]] PendingTable ReleasePending() { return std::exchange(pending_, {}); }
+
+  private:
+    // `asLogged` is `line` before lower-casing (same length); `dated`, when not null, is the
+    // time stamp the header gave with its year.
+    std::string ProcessLine(std::string_view line, std::string_view asLogged,
+                            const DateTime* dated);
+    void ProcessSenderLine(std::string_view rest, std::string_view queueId,
+                           std::string_view loggedId, const DateTime& date);
     bool ProcessDeliveryLine(std::string_view rest, std::string_view queueId);
 
     void StoreMessage(const MessageRecord& message, FileImportResult& result);
     void CommitBatch(FileImportResult& result);
     void TakeBackLost(FileImportResult& result);
     void ShowError(std::string_view text);
+    [[nodiscard]] std::string ReadErrorText(const std::string& reason) const;
 
     LocalClock clock_;
     PendingTable pending_;
+    HeaderCounts headers_;
+    std::string headerBuffer_;  // a rewritten header's line
+    std::string normalised_;    // the line decoded and lower-cased
+    std::string decoded_;       // the line decoded, in its own case (non-UTF-8 lines only)
     // Set for an import run only.
     std::string filePath_;
     ImportProgress* page_ = nullptr;

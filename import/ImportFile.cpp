@@ -36,16 +36,14 @@ FileImportResult CSendmailImporter::ImportFile() {
         return result;
     }
     const LogCheck check = CheckLogFile(file);
-    if (file.Failed()) {
-        ShowError(texts::kImportReadError);
-        return result;
-    }
     if (!check.accepted) {
-        ShowError(texts::kNotSendmailLog);
+        ShowError(file.Failed() ? ReadErrorText(file.Error()) : std::string(texts::kNotSendmailLog));
         return result;
     }
+    // A file that breaks off (a truncated or damaged compressed log, a read error) is imported
+    // up to the fault: the second pass stops where the check did.
     if (!file.Rewind()) {
-        ShowError(texts::kImportReadError);
+        ShowError(ReadErrorText(file.Error()));
         return result;
     }
     result.lines = check.lines;
@@ -68,21 +66,39 @@ FileImportResult CSendmailImporter::ImportFile() {
             reachLine(chunk.lines);
         }
     }
+    result.headers = headers_;
     // A batch never spans two files.
     CommitBatch(result);
     page_->OnCounts(result.stored, result.repeated);
+    page_->OnFileSummary(result.headers.read, result.headers.unreadable, result.undated);
     if (file.Failed()) {
-        ShowError(texts::kImportReadError);
+        result.readError = file.Error();
+        ShowError(ReadErrorText(file.Error()));
         return result;
     }
     result.imported = true;
     return result;
 }
 
+// The read error of this file, naming it, with the reader's reason.
+std::string CSendmailImporter::ReadErrorText(const std::string& reason) const {
+    std::string text(texts::kImportReadError);
+    text += "\n";
+    text += filePath_;
+    if (!reason.empty()) {
+        text += ": ";
+        text += reason;
+    }
+    return text;
+}
+
 void CSendmailImporter::StoreMessage(const MessageRecord& message, FileImportResult& result) {
     switch (WriteMessage(message)) {
         case WRITE_STORED:
             ++result.stored;
+            if (!message.date.IsValid()) {
+                ++result.undated;
+            }
             break;
         case WRITE_DUPLICATE:
             ++result.repeated;

@@ -20,6 +20,11 @@ class ImportProgress {
     virtual void OnLine(long long /*processed*/) {}
     // The file's counters changed.
     virtual void OnCounts(long long /*stored*/, long long /*repeated*/) {}
+    // What the file held that the counters do not show: Sendmail lines whose header was read,
+    // those whose header matched no known layout (read as the classic one all the same), and
+    // new messages without a date.
+    virtual void OnFileSummary(long long /*readLines*/, long long /*unreadableLines*/,
+                               long long /*undatedMessages*/) {}
     // A file ended; the totals of the run so far.
     virtual void OnFileFinished(long long /*totalStored*/, long long /*totalRepeated*/) {}
     // The run ended: caption back to idle, per-file counters to 0.

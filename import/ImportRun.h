@@ -20,6 +20,9 @@ struct ImportTotals {
     long long failed = 0;   // complete messages the database did not take
     int filesImported = 0;  // files read to the end
     int filesFailed = 0;    // files that could not be opened, read or were not Sendmail logs
+    long long undated = 0;  // new messages without a date
+    long long unreadableLines = 0;  // Sendmail lines whose header matched no known layout
+    int filesUnread = 0;    // files with Sendmail lines of which not one could be read
     std::vector<FileImportResult> files;
 };
 

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "import/CSendmailImporter.h"
+#include "import/LogHeader.h"
 #include "import/LogReader.h"
 #include "import/TextOps.h"
 
@@ -34,10 +35,14 @@ LocalClock SystemClock() {
 LogCheck CSendmailImporter::CheckLogFile(LogReader& file) {
     LogCheck check;
     std::string_view line;
+    std::string buffer;
     while (file.Next(line)) {
         ++check.lines;
-        if (!check.accepted && text::Contains(line, "sendmail")) {
-            check.accepted = true;
+        if (!check.accepted) {
+            // The daemon's tag is looked for in the classic layout, where an RFC 5424 header's
+            // "sm-mta 1234" has become "sm-mta[1234]:".
+            check.accepted = text::Contains(line, "sendmail") ||
+                             HasSendmailDaemonTag(ReadLogHeader(line, buffer).line);
         }
     }
     return check;
@@ -105,10 +110,21 @@ DateTime CSendmailImporter::ParseLogDate(std::string_view& rest, const DateTime&
     if (const auto t = ParseTimeOfDay(Mid(line, 7, 8))) {
         time = *t;
     }
-    const DateTime date =
+    DateTime date =
         DateTime::FromParts(now.Year(), month, day, time.hour, time.minute, time.second);
     if (date.IsValid() && date > now) {
-        return DateTime::FromParts(now.Year() - 1, month, day, time.hour, time.minute, time.second);
+        date = DateTime::FromParts(now.Year() - 1, month, day, time.hour, time.minute, time.second);
+    }
+    if (!date.IsValid() && month == 2 && day == 29) {
+        // The log of a leap year's 29 February read in another year: that day's most recent
+        // occurrence, not a message without a date.
+        for (int year = now.Year(); year > now.Year() - 8; --year) {
+            const DateTime leap =
+                DateTime::FromParts(year, month, day, time.hour, time.minute, time.second);
+            if (leap.IsValid() && leap <= now) {
+                return leap;
+            }
+        }
     }
     return date;
 }

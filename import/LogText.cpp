@@ -150,11 +150,12 @@ static bool LowerAsciiFast(std::string_view bytes, std::string& out) {
     return true;
 }
 
-void NormalizeLogLine(std::string_view bytes, std::string& out) {
+bool NormalizeLogLine(std::string_view bytes, std::string& out) {
     if (LowerAsciiFast(bytes, out)) {
-        return;
+        return true;
     }
     DecodeLogBytes(bytes, out);
+    const bool utf8 = out.size() == bytes.size() && out == bytes;
     // In UTF-8 the Latin-1 capitals are C3 80-C3 9E; their small letters are 0x20 further on.
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
@@ -168,6 +169,7 @@ void NormalizeLogLine(std::string_view bytes, std::string& out) {
             ++i;
         }
     }
+    return utf8;
 }
 
 }  // namespace morvax

@@ -16,7 +16,9 @@ namespace morvax {
 void DecodeLogBytes(std::string_view bytes, std::string& out);
 
 // Decodes as DecodeLogBytes does and lower-cases the result: A-Z and the Latin-1 capitals
-// U+00C0-U+00DE (but U+00D7, the multiplication sign) get their small letters.
-void NormalizeLogLine(std::string_view bytes, std::string& out);
+// U+00C0-U+00DE (but U+00D7, the multiplication sign) get their small letters. True when
+// `bytes` were UTF-8 (plain ASCII included): then `out` differs from them only in case, byte for
+// byte, so a position in `out` is the same position in `bytes`.
+bool NormalizeLogLine(std::string_view bytes, std::string& out);
 
 }  // namespace morvax

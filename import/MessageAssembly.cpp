@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "import/CSendmailImporter.h"
+#include "import/LogHeader.h"
+#include "import/LogText.h"
 #include "import/TextOps.h"
 #include "resources/Placeholders.h"
 
@@ -18,10 +20,46 @@ using text::Pos;
 
 CSendmailImporter::CSendmailImporter(LocalClock clock) : clock_(std::move(clock)) {}
 
+namespace {
+
+// The lines the parser reads: those naming Sendmail (anywhere, as the word "sendmail" or as the
+// tag of its daemon or queue runner).
+bool IsSendmailLine(std::string_view line) {
+    return text::Contains(line, "sendmail") || HasSendmailDaemonTag(line);
+}
+
+}  // namespace
+
 std::string CSendmailImporter::ProcessLine(std::string_view line) {
-    if (!text::Contains(line, "sendmail")) {
+    return IsSendmailLine(line) ? ProcessLine(line, line, nullptr) : std::string();
+}
+
+std::string CSendmailImporter::ProcessLogLine(std::string_view raw) {
+    const ClassicHeader header = ReadLogHeader(raw, headerBuffer_);
+    if (header.layout == HeaderLayout::Unknown) {
+        // Parsed as the classic layout all the same, but counted: a log whose Sendmail lines
+        // all land here was not read at all, and the user must hear of it.
+        if (HasSendmailTag(raw)) {
+            ++headers_.unreadable;
+        }
+    }
+    std::string_view asLogged = header.line;
+    if (!NormalizeLogLine(header.line, normalised_)) {
+        DecodeLogBytes(header.line, decoded_);
+        asLogged = decoded_;
+    }
+    if (!IsSendmailLine(normalised_)) {
         return {};
     }
+    if (header.layout != HeaderLayout::Unknown) {
+        ++headers_.read;
+    }
+    const DateTime* dated = header.dated.IsValid() ? &header.dated : nullptr;
+    return ProcessLine(normalised_, asLogged, dated);
+}
+
+std::string CSendmailImporter::ProcessLine(std::string_view line, std::string_view asLogged,
+                                           const DateTime* dated) {
     // Only sender lines keep their date, so only they pay for reading it (and the clock);
     // the others just drop the time stamp, as reading it would.
     std::string_view rest = text::Mid(line, 15);
@@ -29,22 +67,26 @@ std::string CSendmailImporter::ProcessLine(std::string_view line) {
     if (queueId.empty()) {
         return {};
     }
+    // The same id in the case it was logged in: Sendmail's ids use both cases, and two ids
+    // that differ only in case are two messages.
+    const std::string_view loggedId =
+        asLogged.substr(static_cast<std::size_t>(queueId.data() - line.data()), queueId.size());
     switch (ParseLineTag(rest)) {
         case TAG_FROM: {
             std::string_view stamp = line;
-            const DateTime date = ParseLogDate(stamp, clock_());
-            ProcessSenderLine(rest, queueId, date);
+            const DateTime date = dated != nullptr ? *dated : ParseLogDate(stamp, clock_());
+            ProcessSenderLine(rest, queueId, loggedId, date);
             return {};
         }
         case TAG_TO:
-            return ProcessDeliveryLine(rest, queueId) ? std::string(queueId) : std::string();
+            return ProcessDeliveryLine(rest, loggedId) ? std::string(loggedId) : std::string();
         default:
             return {};
     }
 }
 
 void CSendmailImporter::ProcessSenderLine(std::string_view rest, std::string_view queueId,
-                                          const DateTime& date) {
+                                          std::string_view loggedId, const DateTime& date) {
     MessageRecord r;
     r.date = date;
     r.sender = ParseAddress(ParseSenderValue(rest));
@@ -56,14 +98,15 @@ void CSendmailImporter::ProcessSenderLine(std::string_view rest, std::string_vie
         return;
     }
     r.recipientCount = count;
-    r.queueId = queueId;
+    r.queueId = loggedId;
+    // The duplicate key stays lower case, as files stored by earlier versions hold it.
     r.checksum.reserve(queueId.size() + 48);
     r.checksum.append(queueId).append(ParseMessageId(rest));
     // The record holds only delivered recipients, so an absurd count costs no memory.
     r.recipients.reserve(static_cast<std::size_t>(std::min(count, 8)));
     r.delays.reserve(static_cast<std::size_t>(std::min(count, 8)));
 
-    pending_.insert_or_assign(std::string(queueId), std::move(r));
+    pending_.insert_or_assign(std::string(loggedId), std::move(r));
 }
 
 // Returns true when the line completed the message.

@@ -7,7 +7,6 @@
 
 #include "import/CSendmailImporter.h"
 #include "import/LogReader.h"
-#include "import/LogText.h"
 
 namespace morvax {
 
@@ -29,12 +28,10 @@ void ParseAhead::Run() {
     try {
         Chunk chunk;
         std::string_view raw;
-        std::string line;
         long long number = 0;
         while (file_.Next(raw)) {
             ++number;
-            NormalizeLogLine(raw, line);
-            const std::string queueId = importer_.ProcessLine(line);
+            const std::string queueId = importer_.ProcessLogLine(raw);
             if (!queueId.empty()) {
                 if (std::optional<MessageRecord> message = importer_.TakePending(queueId)) {
                     chunk.messages.push_back(Completed{number, std::move(*message)});

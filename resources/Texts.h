@@ -26,6 +26,12 @@ inline constexpr std::string_view kNewMessages = "Mensajes nuevos:";
 inline constexpr std::string_view kRepeatedMessages = "Mensajes repetidos:";
 inline constexpr std::string_view kTotalNewMessages = "Total de mensajes nuevos:";
 inline constexpr std::string_view kTotalRepeatedMessages = "Total de mensajes repetidos:";
+// The file summary's notes, shown only when not zero.
+inline constexpr std::string_view kUnreadableHeaderLines =
+    "Líneas de Sendmail con una cabecera no reconocida:";
+inline constexpr std::string_view kUndatedMessages = "Mensajes nuevos sin fecha:";
+inline constexpr std::string_view kNothingReadNote =
+    "Ninguna línea de Sendmail de esta bitácora tiene una cabecera reconocida: no se leyó.";
 
 // Report requests
 inline constexpr std::string_view kDateOrderError =

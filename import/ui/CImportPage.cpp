@@ -163,6 +163,7 @@ void CImportPage::OnOK() {
     note_->SetLabel(FromUtf8(texts::kImportBusyNote));
     baseStored_ = shownTotalStored_;
     baseRepeated_ = shownTotalRepeated_;
+    runUnreadable_ = runFilesUnread_ = runUndated_ = 0;
     lastBreath_ = lastShown_ = std::chrono::steady_clock::now();
     try {
         (void)RunImport(paths, DatabaseConnection, *this, services_.prompts,
@@ -174,7 +175,7 @@ void CImportPage::OnOK() {
         OnRunFinished();
     }
     running_ = false;
-    note_->SetLabel(wxEmptyString);
+    note_->SetLabel(FromUtf8(RunSummary()));
     EnableButtons(true);
     NotifyIdle();
 }
@@ -194,6 +195,31 @@ void CImportPage::OnFileChecked(long long totalLines) {
     progress_->SetRange(std::max(1, GaugeUnits(totalLines)));
     progress_->SetValue(0);
     ShowNumber(totalLines_, totalLines);
+}
+
+void CImportPage::OnFileSummary(long long readLines, long long unreadableLines,
+                                long long undatedMessages) {
+    runUnreadable_ += unreadableLines;
+    runFilesUnread_ += unreadableLines > 0 && readLines == 0 ? 1 : 0;
+    runUndated_ += undatedMessages;
+}
+
+std::string CImportPage::RunSummary() const {
+    std::string summary;
+    const auto add = [&summary](std::string_view label, long long count) {
+        if (count > 0) {
+            summary += summary.empty() ? "" : "  ";
+            summary += label;
+            summary += ' ';
+            summary += std::to_string(count);
+        }
+    };
+    add(texts::kUnreadableHeaderLines, runUnreadable_);
+    add(texts::kUndatedMessages, runUndated_);
+    if (runFilesUnread_ > 0) {
+        summary = std::string(texts::kNothingReadNote) + "  " + summary;
+    }
+    return summary;
 }
 
 void CImportPage::OnFileFinished(long long totalStored, long long totalRepeated) {

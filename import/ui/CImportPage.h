@@ -66,8 +66,12 @@ class CImportPage : public CPageBase, private ImportProgress {
         stored_ = stored;
         repeated_ = repeated;
     }
+    void OnFileSummary(long long readLines, long long unreadableLines,
+                       long long undatedMessages) override;
     void OnFileFinished(long long totalStored, long long totalRepeated) override;
     void OnRunFinished() override;
+    // The notes of the run that the counters do not show; empty when there are none.
+    [[nodiscard]] std::string RunSummary() const;
 
     // Shows the counters and dispatches pending window events when the interval has passed.
     void Breathe();
@@ -101,6 +105,11 @@ class CImportPage : public CPageBase, private ImportProgress {
     long long stored_ = 0;
     long long repeated_ = 0;
     long long nextClockCheck_ = 0;
+    // The run's notes: Sendmail lines with an unknown header, files of which nothing could be
+    // read, new messages without a date.
+    long long runUnreadable_ = 0;
+    long long runFilesUnread_ = 0;
+    long long runUndated_ = 0;
     std::chrono::steady_clock::time_point lastBreath_;
     std::chrono::steady_clock::time_point lastShown_;
     // What 1014 and 1015 show: totals since the window was created.

@@ -12,9 +12,25 @@
 namespace morvax::ui {
 
 std::string DialogWildcard(const std::string& filter) {
-    std::string wildcard = filter;
-    while (!wildcard.empty() && wildcard.back() == '|') {
-        wildcard.pop_back();
+    std::string trimmed = filter;
+    while (!trimmed.empty() && trimmed.back() == '|') {
+        trimmed.pop_back();
+    }
+    // Captions and patterns alternate. On Windows "*.*" matches every name; GTK takes it
+    // literally and hides names without a dot, such as "maillog", so it becomes "*".
+    std::string wildcard;
+    std::size_t field = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t bar = trimmed.find('|', start);
+        const std::string part = trimmed.substr(start, bar == std::string::npos ? bar : bar - start);
+        wildcard += field % 2 == 1 && part == "*.*" ? std::string("*") : part;
+        if (bar == std::string::npos) {
+            break;
+        }
+        wildcard += '|';
+        start = bar + 1;
+        ++field;
     }
     return wildcard;
 }

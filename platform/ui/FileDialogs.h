@@ -38,7 +38,8 @@ class WxFileDialogs : public FileDialogs {
                                                  const FileDialogRequest& request) override;
 };
 
-// The filter in the form the platform's dialog takes: without the closing "||".
+// The filter in the form the platform's dialog takes: without the closing "||", and with the
+// pattern "*.*" (every file, on Windows) as "*", which is every file for GTK too.
 [[nodiscard]] std::string DialogWildcard(const std::string& filter);
 
 // `path` with "." + `extension` added when its file name has no extension (and `extension` is

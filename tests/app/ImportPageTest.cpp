@@ -12,6 +12,7 @@
 #include "db/DatabaseLocation.h"
 #include "import/ShortenPath.h"
 #include "import/ui/CImportPage.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
@@ -109,6 +110,10 @@ TEST_F(ImportPage, ButtonsFollowTheList) {
     EXPECT_FALSE(Enabled(ids::kIdOk));
     ASSERT_EQ(fileDialogs.requests.size(), 1u);
     EXPECT_EQ(fileDialogs.requests[0].filter, "Bitácoras (*.*)|*.*||");
+    // GTK would read "*.*" as names with a dot and hide "maillog"; the dialog gets "*".
+    EXPECT_EQ(ui::DialogWildcard(fileDialogs.requests[0].filter), "Bitácoras (*.*)|*");
+    EXPECT_EQ(ui::DialogWildcard("Bases (*.mdb)|*.mdb|Todos (*.*)|*.*||"),
+              "Bases (*.mdb)|*.mdb|Todos (*.*)|*");
     EXPECT_TRUE(fileDialogs.requests[0].fileMustExist);
     EXPECT_TRUE(fileDialogs.requests[0].initialPath.empty());
 

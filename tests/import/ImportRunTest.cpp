@@ -3,12 +3,14 @@
 // files that are refused, and a disk that fills up in the middle of a file.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "db/ConnectString.h"
 #include "db/Database.h"
+#include "db/DateRange.h"
 #include "db/Statement.h"
 #include "import/ImportProgress.h"
 #include "import/ImportRun.h"
@@ -36,12 +38,16 @@ class RecordingProgress : public ImportProgress {
         lastStored = stored;
         lastRepeated = repeated;
     }
+    void OnFileSummary(long long read, long long unreadable, long long undated) override {
+        summaries.push_back({read, unreadable, undated});
+    }
     void OnFileFinished(long long s, long long r) override { finished.emplace_back(s, r); }
     void OnRunFinished() override { ++runsFinished; }
 
     std::vector<std::string> captions;
     std::vector<long long> totals;
     std::vector<std::pair<long long, long long>> finished;
+    std::vector<std::array<long long, 3>> summaries;
     long long lastLine = 0, lastStored = 0, lastRepeated = 0;
     int runsFinished = 0;
 };
@@ -217,19 +223,88 @@ TEST_F(ImportRunTest, RefusedFilesAreToldAndTheRunGoesOn) {
     EXPECT_EQ(totals.files[0].lines, 0) << "a refused file shows no counts";
 }
 
-TEST_F(ImportRunTest, MessageSpanningTwoFilesIsNotStored) {
+TEST_F(ImportRunTest, MessageCutByRotationCompletesInTheNextFileAndCountsThere) {
     const std::string first =
         WriteLog("a",
                  "Jan  5 10:00:00 mx sendmail[1]: q9: from=<a@b.cu>, size=1, class=0, nrcpts=1, "
                  "msgid=<m9>, proto=ESMTP\n");
+    const std::string refused = WriteLog("r", "not a mail log\n");
     const std::string second =
         WriteLog("b",
                  "Jan  5 10:00:01 mx sendmail[1]: q9: to=<c@d.cu>, delay=00:00:01, "
                  "xdelay=00:00:01, mailer=esmtp, pri=1, dsn=2.0.0, stat=Sent\n");
-    const ImportTotals totals = Run({first, second});
+    const ImportTotals totals = Run({first, refused, second});
+    EXPECT_EQ(totals.stored, 1);
+    EXPECT_EQ(totals.files[0].stored, 0);
+    EXPECT_EQ(totals.files[2].stored, 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts WHERE to_user = 'c'"), 1);
+    // A new run starts afresh: the delivery alone completes nothing.
+    EXPECT_EQ(Run({second}).stored, 0);
+}
+
+// One message per header layout and program name, as today's servers write them; two queue ids
+// that differ only in case, pending at the same time; a message whose stamp names no real day.
+const char* kTodaysLog =
+    "2025-03-08T02:05:01.123456+01:00 mx sm-mta[10]: 52SA1aBc001: from=<a@b.cu>, size=10, "
+    "class=0, nrcpts=1, msgid=<iso@b.cu>, proto=ESMTP, relay=b.cu\n"
+    "<22>1 2024-11-30T23:59:59Z mx sm-mta 12 - [meta a=\"x\\]\"] 52SA1abc001: from=<c@d.cu>, "
+    "size=20, class=0, nrcpts=1, msgid=<other@d.cu>, proto=ESMTP\n"
+    "2025-03-08T02:05:02+0100 mx sendmail[11]: 52SA1aBc001: to=<u1@ejemplo.cu>, delay=00:00:01, "
+    "xdelay=00:00:01, mailer=local, pri=1, dsn=2.0.0, stat=Sent\n"
+    "<22>1 2024-11-30T23:59:59Z mx sm-msp-queue 13 - - 52SA1abc001: to=<u2@ejemplo.cu>, "
+    "delay=00:00:01, xdelay=00:00:01, mailer=local, pri=1, dsn=2.0.0, stat=Sent\n"
+    "Mar  8 02:05:03.5 mx sendmail[14]: [ID 801593 mail.info] q3: from=<e@f.cu>, size=30, "
+    "class=0, nrcpts=1, msgid=<m3>, proto=ESMTP\n"
+    "Mar  8 02:05:04 mx sendmail[14]: q3: to=<u3@ejemplo.cu>, delay=00:00:01, xdelay=00:00:01, "
+    "mailer=local, pri=1, dsn=2.0.0, stat=Sent\n"
+    "Feb 30 02:05:03 mx sendmail[15]: q4: from=<g@h.cu>, size=40, class=0, nrcpts=1, "
+    "msgid=<m4>, proto=ESMTP\n"
+    "Feb 30 02:05:04 mx sendmail[15]: q4: to=<u4@ejemplo.cu>, delay=00:00:01, xdelay=00:00:01, "
+    "mailer=local, pri=1, dsn=2.0.0, stat=Sent\n"
+    "2025/03/08 02:05:05 mx sendmail[16]: q5: from=<i@j.cu>, size=50, nrcpts=1, msgid=<m5>\n"
+    "Mar  8 02:05:06 mx postfix/smtpd[17]: connect from unknown\n";
+
+TEST_F(ImportRunTest, TodaysLayoutsAndProgramNamesStoreEveryMessage) {
+    const ImportTotals totals = Run({WriteLog("maillog", kTodaysLog)});
+    EXPECT_EQ(totals.stored, 4);
+    EXPECT_EQ(totals.undated, 1);
+    EXPECT_EQ(totals.unreadableLines, 1);
+    EXPECT_EQ(totals.filesUnread, 0);
+    ASSERT_EQ(progress_.summaries.size(), 1u);
+    EXPECT_EQ(progress_.summaries[0], (std::array<long long, 3>{8, 1, 1}));
+
+    const auto recipientOf = [&](const std::string& checksum) {
+        db::Statement s(db_,
+                        "SELECT r.to_user, e.date FROM emails e JOIN rcpts r "
+                        "ON r.email_id = e.email_id WHERE e.checksum = '" + checksum + "'");
+        EXPECT_TRUE(s.Step()) << checksum;
+        return std::make_pair(std::string(s.ColumnText(0)), s.ColumnIsNull(1)
+                                                   ? std::string("NULL")
+                                                   : DateTime::FromDateValue(s.ColumnDouble(1))
+                                                         .FormatIso());
+    };
+    // The year as written, the offset not applied; the classic ones under the year rule.
+    using P = std::pair<std::string, std::string>;
+    EXPECT_EQ(recipientOf("52sa1abc001<iso@b.cu>"), P("u1", "2025-03-08 02:05:01"));
+    EXPECT_EQ(recipientOf("52sa1abc001<other@d.cu>"), P("u2", "2024-11-30 23:59:59"));
+    EXPECT_EQ(recipientOf("q3<m3>"), P("u3", "2026-03-08 02:05:03"));
+    EXPECT_EQ(recipientOf("q4<m4>"), P("u4", "NULL"));
+
+    // Undated rows never hide the dated ones from the proposed range.
+    const DateRange range = ReadMessageDateRange(db_, prompts_, "morvax");
+    EXPECT_EQ(range.initial.FormatIso(), "2024-11-30 23:59:59");
+    EXPECT_EQ(range.final.FormatIso(), "2026-03-08 02:05:03");
+    EXPECT_TRUE(prompts_.prompts.empty());
+}
+
+TEST_F(ImportRunTest, FileWhoseSendmailLinesAreAllUnreadableIsToldApart) {
+    const ImportTotals totals = Run({WriteLog(
+        "maillog",
+        "2025/03/08 02:05:05 mx sendmail[16]: q5: from=<i@j.cu>, size=50, nrcpts=1\n"
+        "8-3-2025 02:05:06 mx sm-mta[16]: q5: to=<k@l.cu>, xdelay=00:00:01, stat=Sent\n")});
+    EXPECT_EQ(totals.unreadableLines, 2);
+    EXPECT_EQ(totals.filesUnread, 1);
     EXPECT_EQ(totals.stored, 0);
-    EXPECT_EQ(totals.filesImported, 2);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 0);
 }
 
 TEST_F(ImportRunTest, FullDiskKeepsWholeMessagesAndAReimportCompletes) {

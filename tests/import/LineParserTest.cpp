@@ -73,11 +73,27 @@ TEST(LineParser, YearRuleOnTheLastDayOfTheYear) {
     EXPECT_EQ(C::ParseLogDate(later, now).FormatIso(), "2024-12-31 09:00:00");
     std::string_view earlier = "dec 31 07:59:59 h";
     EXPECT_EQ(C::ParseLogDate(earlier, now).FormatIso(), "2025-12-31 07:59:59");
-    // 29 February in the future of a leap year: the year before has none, the date stays
-    // invalid.
-    const DateTime leapNow = DateTime::FromParts(2028, 2, 1, 0, 0, 0);
-    std::string_view leap = "feb 29 10:00:00 h";
-    EXPECT_FALSE(C::ParseLogDate(leap, leapNow).IsValid());
+}
+
+TEST(LineParser, TwentyNinthOfFebruaryFallsInTheLatestLeapYearNotAfterNow) {
+    struct Case {
+        DateTime now;
+        const char* line;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {DateTime::FromParts(2026, 12, 9, 12, 0, 0), "feb 29 10:00:00 h", "2024-02-29 10:00:00"},
+        {DateTime::FromParts(2028, 2, 1, 0, 0, 0), "feb 29 10:00:00 h", "2024-02-29 10:00:00"},
+        {DateTime::FromParts(2028, 2, 29, 10, 0, 0), "feb 29 10:00:00 h", "2028-02-29 10:00:00"},
+        {DateTime::FromParts(2028, 2, 29, 9, 59, 59), "feb 29 10:00:00 h", "2024-02-29 10:00:00"},
+        {DateTime::FromParts(2101, 3, 1, 0, 0, 0), "feb 29 10:00:00 h", "2096-02-29 10:00:00"},
+        {DateTime::FromParts(2026, 12, 9, 12, 0, 0), "feb 29 25:00:00 h", ""},
+        {DateTime::FromParts(2026, 12, 9, 12, 0, 0), "feb 30 10:00:00 h", ""},
+    };
+    for (const Case& c : cases) {
+        std::string_view rest = c.line;
+        EXPECT_EQ(C::ParseLogDate(rest, c.now).FormatIso(), c.expected) << c.now.FormatIso();
+    }
 }
 
 TEST(LineParser, QueueIdAndLineTag) {
