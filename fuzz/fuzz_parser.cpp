@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Fuzz target: arbitrary bytes as a log, line by line through normalising, the extractors and
-// the assembly, and every line also as an address.
+// Fuzz target: arbitrary bytes as a log, line by line through the header reader, normalising,
+// the extractors and the assembly, and every line also as an address.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (end == std::string_view::npos) {
             end = input.size();
         }
-        morvax::NormalizeLogLine(input.substr(start, end - start), line);
-        const std::string q = importer.ProcessLine(line);
+        const std::string_view raw = input.substr(start, end - start);
+        const std::string q = importer.ProcessLogLine(raw);
         if (!q.empty()) {
             auto m = importer.TakePending(q);
             if (!m || m->recipients.size() != m->delays.size() ||
@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
             }
         }
+        morvax::NormalizeLogLine(raw, line);
         const morvax::MailAddress a = morvax::CSendmailImporter::ParseAddress(line);
         if (a.user.size() > a.full.size() + 1 || a.host.size() > a.full.size()) {
             __builtin_trap();
