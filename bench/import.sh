@@ -3,12 +3,16 @@
 # End to end: morvax-cli import of a 1,000,000-line genlog file into a fresh copy of the
 # supplied database, RUNS times (default 3; this machine's speed drifts by ~15 % over minutes),
 # each run printed, then the median run.
-# Usage: [RUNS=n] bench/import.sh [LINES]
+# Usage: [RUNS=n] [FORMAT=layout] [COMPRESS=program] bench/import.sh [LINES]
+#   FORMAT    genlog's --format: classic (default), precise, iso, short-iso or rfc5424.
+#   COMPRESS  gzip, zstd, bzip2, xz, ...: the log is compressed with it (once, before the runs,
+#             outside the timing) and the compressed file is imported. Default: none.
 # Ends with: lines_per_second=N peak_rss_mb=M   (the median run's figures)
 . "$(dirname "$0")/common.sh"
 lines=${1:-1000000}
 runs=${RUNS:-3}
 log=$(genlog_file "$lines" 42)
+log=$(compressed_file "$log")
 db="$work/import-bench.mdb"
 stats="$work/import-time.txt"
 results="$work/import-runs.txt"

@@ -83,6 +83,39 @@ TEST(Arguments, RefusesBadInputWithASpanishMessage) {
     }
 }
 
+TEST(Arguments, ReadsTheLayoutAndTheProgramTag) {
+    struct Case {
+        std::vector<std::string_view> extra;
+        LogFormat format;
+        LogProgram program;
+        const char* message;  // empty when accepted
+    };
+    const Case cases[] = {
+        {{}, LogFormat::Classic, LogProgram::Sendmail, ""},
+        {{"--format=precise"}, LogFormat::Precise, LogProgram::Sendmail, ""},
+        {{"--program", "sm-mta", "--format", "iso"}, LogFormat::Iso, LogProgram::SmMta, ""},
+        {{"--format", "short-iso", "--program=mixed"}, LogFormat::ShortIso, LogProgram::Mixed, ""},
+        {{"--format", "rfc5424"}, LogFormat::Rfc5424, LogProgram::Sendmail, ""},
+        {{"--format", "ISO"}, {}, {}, "genlog: valor no válido para --format: «ISO»"},
+        {{"--format="}, {}, {}, "genlog: valor no válido para --format: «»"},
+        {{"--program", "postfix"}, {}, {}, "genlog: valor no válido para --program: «postfix»"},
+        {{"--program", "mixed", "--program=mixed"}, {}, {}, "genlog: --program aparece dos veces"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string_view> arguments = {"--lines", "1", "--seed", "1", "--output", "f"};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        const ParsedArguments parsed = Parse(arguments);
+        EXPECT_EQ(parsed.message, c.message);
+        if (std::string_view(c.message).empty()) {
+            ASSERT_EQ(parsed.status, ArgumentsStatus::Ok) << parsed.message;
+            EXPECT_EQ(parsed.options.format, c.format) << c.extra.size();
+            EXPECT_EQ(parsed.options.program, c.program) << c.extra.size();
+        } else {
+            EXPECT_EQ(parsed.status, ArgumentsStatus::Error) << c.message;
+        }
+    }
+}
+
 TEST(FileSplit, LinesAddUpExactlyAndFilesAreNamedInTimeOrder) {
     struct Case {
         std::uint64_t lines;
@@ -218,6 +251,19 @@ TEST_F(GenlogProgram, WritesTheGeneratedLinesSilently) {
     for (unsigned f = 0; f < 3; ++f) {
         EXPECT_EQ(ReadFile(OutputFileName(base.string(), 3, f)), expected[f]) << f;
     }
+}
+
+TEST_F(GenlogProgram, WritesTheChosenLayoutAndTag) {
+    const std::filesystem::path base = folder_ / "maillog";
+    ASSERT_EQ(Run("--lines 5000 --seed 6 --files 2 --format rfc5424 --program mixed --output '" +
+                  base.string() + "'"),
+              0);
+    Options options{5000, 6, base.string(), 2, LogFormat::Rfc5424, LogProgram::Mixed};
+    const std::vector<std::string> expected = GenerateLog(options);
+    for (unsigned f = 0; f < 2; ++f) {
+        EXPECT_EQ(ReadFile(OutputFileName(base.string(), 2, f)), expected[f]) << f;
+    }
+    EXPECT_EQ(expected[0].substr(0, 4), "<22>");
 }
 
 TEST_F(GenlogProgram, ReportsUsageAndWriteErrorsInSpanish) {

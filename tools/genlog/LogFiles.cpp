@@ -2,6 +2,7 @@
 // Argument reading, the split of the line stream over files, and buffered file output for genlog.
 #include "tools/genlog/LogFiles.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -21,6 +22,16 @@ std::optional<std::uint64_t> ReadNumber(std::string_view text) {
         return std::nullopt;
     }
     return value;
+}
+
+template <class T, std::size_t N>
+std::optional<T> ReadName(const std::array<Named<T>, N>& names, std::string_view text) {
+    for (const Named<T>& named : names) {
+        if (named.name == text) {
+            return named.value;
+        }
+    }
+    return std::nullopt;
 }
 
 ParsedArguments Failure(std::string message) {
@@ -46,6 +57,8 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
     std::optional<std::uint64_t> seed;
     std::optional<std::string> output;
     std::optional<std::uint64_t> files;
+    std::optional<LogFormat> format;
+    std::optional<LogProgram> program;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view name = arguments[i];
@@ -59,8 +72,8 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        const bool known =
-            name == "--lines" || name == "--seed" || name == "--output" || name == "--files";
+        const bool known = name == "--lines" || name == "--seed" || name == "--output" ||
+                           name == "--files" || name == "--format" || name == "--program";
         if (!known) {
             return Failure("genlog: opción desconocida «" + std::string(arguments[i]) + "»");
         }
@@ -85,6 +98,26 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
                 return invalid();
             }
             output = std::string(*value);
+            continue;
+        }
+        if (name == "--format") {
+            if (format) {
+                return twice();
+            }
+            format = ReadName(kLogFormats, *value);
+            if (!format) {
+                return invalid();
+            }
+            continue;
+        }
+        if (name == "--program") {
+            if (program) {
+                return twice();
+            }
+            program = ReadName(kLogPrograms, *value);
+            if (!program) {
+                return invalid();
+            }
             continue;
         }
         std::optional<std::uint64_t>& target = name == "--lines"  ? lines
@@ -113,6 +146,8 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
     parsed.options.seed = *seed;
     parsed.options.output = std::move(*output);
     parsed.options.files = files ? static_cast<unsigned>(*files) : 1;
+    parsed.options.format = format.value_or(LogFormat::Classic);
+    parsed.options.program = program.value_or(LogProgram::Sendmail);
     return parsed;
 }
 
@@ -128,7 +163,7 @@ std::string OutputFileName(const std::string& output, unsigned files, unsigned i
 }
 
 std::vector<std::string> GenerateLog(const Options& options) {
-    LogGenerator generator(options.seed);
+    LogGenerator generator(options.seed, {options.format, options.program});
     std::vector<std::string> contents(options.files);
     for (unsigned f = 0; f < options.files; ++f) {
         for (std::uint64_t n = LinesInFile(options.lines, options.files, f); n > 0; --n) {
@@ -139,7 +174,7 @@ std::vector<std::string> GenerateLog(const Options& options) {
 }
 
 std::string WriteLogFiles(const Options& options) {
-    LogGenerator generator(options.seed);
+    LogGenerator generator(options.seed, {options.format, options.program});
     std::string block;
     block.reserve(kBlock + 4096);
     for (unsigned f = 0; f < options.files; ++f) {

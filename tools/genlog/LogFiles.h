@@ -9,10 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/genlog/LogFormat.h"
+
 namespace morvax::genlog {
 
 inline constexpr std::string_view kUsage =
-    "Uso: genlog --lines N --seed S --output FICHERO [--files K]";
+    "Uso: genlog --lines N --seed S --output FICHERO [--files K]\n"
+    "            [--format classic|precise|iso|short-iso|rfc5424]\n"
+    "            [--program sendmail|sm-mta|mixed]";
 inline constexpr unsigned kMaxFiles = 1000;
 
 struct Options {
@@ -20,6 +24,8 @@ struct Options {
     std::uint64_t seed = 0;
     std::string output;
     unsigned files = 1;
+    LogFormat format = LogFormat::Classic;
+    LogProgram program = LogProgram::Sendmail;
 };
 
 enum class ArgumentsStatus { Ok, Help, Error };
@@ -30,8 +36,8 @@ struct ParsedArguments {
     std::string message;  // the Spanish error with Error
 };
 
-// Reads "--lines N --seed S --output FILE [--files K]" in any order ("--lines=N" also works);
-// "-h"/"--help" asks for the usage text. Never throws.
+// Reads "--lines N --seed S --output FILE [--files K] [--format F] [--program P]" in any order
+// ("--lines=N" also works); "-h"/"--help" asks for the usage text. Never throws.
 [[nodiscard]] ParsedArguments ParseArguments(std::span<const std::string_view> arguments);
 
 // Lines that file `index` (from 0) of `files` receives: the N lines split as evenly as possible,

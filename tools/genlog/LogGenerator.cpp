@@ -23,8 +23,6 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::string_view kServerName = "correo.ejemplo.cu";
-constexpr std::string_view kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 // Sendmail writes the date and time parts of a queue id in this base-60 alphabet.
 constexpr std::string_view kBase60 = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx";
 constexpr std::string_view kAlphanumerics =
@@ -83,26 +81,6 @@ constexpr std::int64_t DaysFromCivil(int year, int month, int day) {
     return std::int64_t{era} * 146'097 + dayOfEra - 719'468;
 }
 
-CivilTime CivilFromSeconds(std::int64_t time) {
-    const std::int64_t days = time / kDay;
-    const std::int64_t secondOfDay = time % kDay;
-    const std::int64_t z = days + 719'468;
-    const std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
-    const std::int64_t dayOfEra = z - era * 146'097;
-    const std::int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-    CivilTime t;
-    t.day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    t.year = static_cast<int>(yearOfEra + era * 400 + (t.month <= 2 ? 1 : 0));
-    t.hour = static_cast<int>(secondOfDay / 3600);
-    t.minute = static_cast<int>(secondOfDay / 60 % 60);
-    t.second = static_cast<int>(secondOfDay % 60);
-    return t;
-}
-
 // Stable per-domain values (server addresses, host name forms): the same correspondent keeps
 // its servers through the whole log and across seeds.
 std::uint64_t Hash(std::uint64_t value) {
@@ -140,8 +118,9 @@ struct Message {
 
 class LogGenerator::Simulation {
   public:
-    explicit Simulation(std::uint64_t seed)
-        : random_(seed),
+    Simulation(std::uint64_t seed, LineStyle style)
+        : format_(style, seed),
+          random_(seed),
           salt_(Hash(seed ^ 0x5eed5eed5eedULL)),
           remoteDomains_(pools::kRemoteDomains.size()),
           localUsers_(pools::kLocalUsers.size()) {
@@ -176,9 +155,7 @@ class LogGenerator::Simulation {
         Scheduled line = std::move(heap_.back());
         heap_.pop_back();
         now_ = line.time;
-        PutPrefix(out, now_);
-        out.append(line.text);
-        out.push_back('\n');
+        format_.Append(out, now_, line.text, line.severity);
     }
 
     CivilTime LastTime() const { return CivilFromSeconds(now_); }
@@ -187,7 +164,8 @@ class LogGenerator::Simulation {
     struct Scheduled {
         std::int64_t time;
         std::uint64_t order;
-        std::string text;  // everything after "Mon dd hh:mm:ss host "
+        std::string text;  // everything after "Mon dd hh:mm:ss host " in the classic layout
+        Severity severity;
     };
     // Min-heap on (time, order); the order number keeps lines of one instant in the order they
     // were scheduled, so the output never depends on the heap's tie handling.
@@ -197,31 +175,9 @@ class LogGenerator::Simulation {
         }
     };
 
-    void At(std::int64_t time, std::string text) {
-        heap_.push_back(Scheduled{time, order_++, std::move(text)});
+    void At(std::int64_t time, std::string text, Severity severity = Severity::Info) {
+        heap_.push_back(Scheduled{time, order_++, std::move(text), severity});
         std::push_heap(heap_.begin(), heap_.end(), Later{});
-    }
-
-    void PutPrefix(std::string& out, std::int64_t time) {
-        if (time != prefixTime_) {
-            const CivilTime t = CivilFromSeconds(time);
-            prefix_.clear();
-            Cat(prefix_, kMonthNames[t.month - 1], ' ');
-            if (t.day < 10) {
-                Cat(prefix_, ' ', static_cast<char>('0' + t.day));
-            } else {
-                PutTwoDigits(prefix_, t.day);
-            }
-            prefix_.push_back(' ');
-            PutTwoDigits(prefix_, t.hour);
-            prefix_.push_back(':');
-            PutTwoDigits(prefix_, t.minute);
-            prefix_.push_back(':');
-            PutTwoDigits(prefix_, t.second);
-            Cat(prefix_, ' ', kLogHost, ' ');
-            prefixTime_ = time;
-        }
-        out.append(prefix_);
     }
 
     // Seconds to the next session: busy office hours, quiet nights and weekends.
@@ -537,6 +493,7 @@ class LogGenerator::Simulation {
         return relay;
     }
 
+    // Lines are built in the classic dress; LineFormat gives them another tag and header.
     std::string Tag(std::uint32_t pid) {
         std::string s;
         s.reserve(320);
@@ -833,13 +790,13 @@ class LogGenerator::Simulation {
                         Cat(s, ". IP name lookup failed ", relay);
                     }
                 }
-                At(at, std::move(s));
+                At(at, std::move(s), Severity::Notice);
                 at += random_.Below(3);
             }
             if (random_.Chance(200)) {
                 std::string s = Tag(pid, m.queueId);
                 Cat(s, "lost input channel from ", relay, " to MTA after rcpt");
-                At(at, std::move(s));
+                At(at, std::move(s), Severity::Notice);
             }
             std::string tail;
             Cat(tail, random_.Chance(500) ? ", proto=SMTP"sv : ", proto=ESMTP"sv,
@@ -850,7 +807,7 @@ class LogGenerator::Simulation {
             Cat(s, "NOQUEUE: ruleset=check_relay, arg1=", host.empty() ? relay : host,
                 ", arg2=", ip, ", relay=", relay);
             s.append(", reject=554 5.7.1 Rejected: listed at bl.spamlist.example.net");
-            At(t, std::move(s));
+            At(t, std::move(s), Severity::Notice);
         } else {
             std::string s = Tag(pid);
             Cat(s, "NOQUEUE: ", relay,
@@ -862,6 +819,7 @@ class LogGenerator::Simulation {
     // Lines of the daemon that belong to no message.
     void SendmailNotice(std::int64_t t) {
         std::string s;
+        Severity severity = Severity::Info;
         switch (random_.Below(10)) {
             case 0:
             case 1:
@@ -879,6 +837,7 @@ class LogGenerator::Simulation {
                 s.append("gethostbyaddr(");
                 PutAddress(s, random_.Next());
                 s.append(") failed: 1");
+                severity = Severity::Warning;
                 break;
             }
             case 5: {
@@ -894,9 +853,10 @@ class LogGenerator::Simulation {
                 s = Tag(daemonPid_);
                 const int load = random_.Between(12, 25);
                 Cat(s, "rejecting connections on daemon MTA: load average: ", load);
-                At(t, std::move(s));
+                At(t, std::move(s), Severity::Notice);
                 s = Tag(daemonPid_);
                 s.append("accepting connections again for daemon MTA");
+                severity = Severity::Notice;
                 t += random_.Between(5, 60);
                 break;
             }
@@ -911,6 +871,7 @@ class LogGenerator::Simulation {
                 s.append("timeout waiting for input from ");
                 s.append(ClientRelay(RemoteDomain()));
                 s.append(" during server cmd read");
+                severity = Severity::Notice;
                 break;
             }
             default: {
@@ -919,12 +880,13 @@ class LogGenerator::Simulation {
                 break;
             }
         }
-        At(t, std::move(s));
+        At(t, std::move(s), severity);
     }
 
     // Neighbours in the same syslog file: the importer has to step over them.
     void OtherDaemon(std::int64_t t) {
         std::string s;
+        Severity severity = Severity::Info;
         const std::uint32_t roll = random_.Below(100);
         if (roll < 18) {
             const std::int64_t uptime = t - bootTime_;
@@ -939,6 +901,7 @@ class LogGenerator::Simulation {
                 " ID=", random_.Between(1, 65'535),
                 " PROTO=TCP SPT=", random_.Between(1024, 65'535),
                 " DPT=", random_.Chance(500) ? 23 : 3389, " WINDOW=1024 RES=0x00 SYN URGP=0");
+            severity = Severity::Warning;
         } else if (roll < 36) {
             const std::uint32_t pid = NewPid();
             s = "CRON[";
@@ -1012,7 +975,7 @@ class LogGenerator::Simulation {
             Cat(s, "systemd[1]: ", random_.Chance(500) ? "Starting "sv : "Finished "sv,
                 random_.Pick(pools::kSystemdUnits), random_.Chance(1000) ? "..."sv : "."sv);
         }
-        At(t, std::move(s));
+        At(t, std::move(s), severity);
     }
 
     // ---- Deliveries
@@ -1370,6 +1333,7 @@ class LogGenerator::Simulation {
         LogLocalDelivery(at + random_.Below(2), pid, notice, "postmaster", {});
     }
 
+    LineFormat format_;
     Random random_;
     std::uint64_t salt_;
     ZipfPicker remoteDomains_;
@@ -1385,11 +1349,10 @@ class LogGenerator::Simulation {
     bool localRelayField_ = false;  // this server's local mailer logs "relay=local"
     std::vector<std::vector<int>> aliasMembers_;
     std::vector<bool> aliasForwardsOut_;
-    std::int64_t prefixTime_ = -1;
-    std::string prefix_;
 };
 
-LogGenerator::LogGenerator(std::uint64_t seed) : simulation_(std::make_unique<Simulation>(seed)) {}
+LogGenerator::LogGenerator(std::uint64_t seed, LineStyle style)
+    : simulation_(std::make_unique<Simulation>(seed, style)) {}
 LogGenerator::~LogGenerator() = default;
 LogGenerator::LogGenerator(LogGenerator&&) noexcept = default;
 LogGenerator& LogGenerator::operator=(LogGenerator&&) noexcept = default;

@@ -9,28 +9,20 @@
 #include <string>
 #include <string_view>
 
-namespace morvax::genlog {
+#include "tools/genlog/LogFormat.h"
 
-// Host name in every line's syslog prefix; the server calls itself "correo.ejemplo.cu".
-inline constexpr std::string_view kLogHost = "correo";
+namespace morvax::genlog {
 
 // The mail domains the generated server treats as its own. Imports of generated logs register
 // them as local domains so that reports split the traffic the way it was generated.
 [[nodiscard]] std::span<const std::string_view> LocalDomains();
 
-struct CivilTime {
-    int year = 0;
-    int month = 0;  // 1-12
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
-
 class LogGenerator {
   public:
-    // The seed fixes everything: start date (in 2025), traffic, names and order of lines.
-    explicit LogGenerator(std::uint64_t seed);
+    // The seed fixes everything: start date (in 2025), traffic, names and order of lines. The
+    // style changes only how each line is dressed (header layout, Sendmail's tag), never which
+    // lines there are or what follows their tags.
+    explicit LogGenerator(std::uint64_t seed, LineStyle style = {});
     ~LogGenerator();
     LogGenerator(LogGenerator&&) noexcept;
     LogGenerator& operator=(LogGenerator&&) noexcept;
