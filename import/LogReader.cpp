@@ -1,18 +1,75 @@
 // SPDX-License-Identifier: MIT
-// Buffered line reader over a POSIX file descriptor. The buffer grows only for a line longer
-// than itself, so ordinary logs are read with one fixed 1 MiB buffer.
+// Buffered line reader over a log's decoder. The buffer grows only for a line longer than
+// itself, so ordinary logs are read with one fixed 1 MiB buffer.
 #include "import/LogReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "import/LogDecoder.h"
 
 namespace morvax {
 namespace {
 constexpr std::size_t kBufferSize = 1 << 20;
+
+// Owns a descriptor until it is released.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    [[nodiscard]] int Get() const { return fd_; }
+    [[nodiscard]] int Release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+// An anonymous file in $TMPDIR (else /tmp) that vanishes with its descriptor: O_TMPFILE where
+// the file system has it, else a named file removed at once. -1 with errno on a failure.
+int OpenSpoolFile() {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        return fd;
+    }
+    std::string name = dir + "/morvax-XXXXXX";
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0) {
+        ::unlink(name.c_str());
+    }
+    return named;
 }
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
+LogReader::LogReader() = default;
 
 LogReader::~LogReader() {
     Close();
@@ -22,29 +79,86 @@ bool LogReader::Open(const std::string& path) {
     Close();
     failed_ = false;
     error_.clear();
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
+    buffer_.resize(kBufferSize);
+    FileDescriptor file(path == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                    : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) {
         error_ = std::strerror(errno);
         return false;
     }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(file.Get(), &st) != 0 || S_ISDIR(st.st_mode)) {
         error_ = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno);
+        return false;
+    }
+    if (S_ISREG(st.st_mode)) {
+        // Standard input may share its offset with whoever read it before.
+        if (::lseek(file.Get(), 0, SEEK_SET) != 0) {
+            error_ = std::strerror(errno);
+            return false;
+        }
+        fd_ = file.Release();
+        fileSize_ = static_cast<std::uint64_t>(st.st_size);
+    } else if (!Spool(file.Get())) {
+        return false;
+    }
+    decoder_ = MakeLogDecoder(fd_);
+    if (decoder_->Failed()) {
+        error_ = decoder_->Error();
         Close();
         return false;
     }
-    fileSize_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-    buffer_.resize(kBufferSize);
+    if (!decoder_->Name().empty()) {
+        fileSize_ = 0;
+    }
     begin_ = end_ = 0;
     eof_ = false;
     consumed_ = 0;
     return true;
 }
 
-bool LogReader::Rewind() {
-    if (fd_ < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
-        failed_ = true;
+// Copies all of `source` into an anonymous temporary file, which becomes the file read: the
+// import reads every log twice, and a pipe can be read only once.
+bool LogReader::Spool(int source) {
+    FileDescriptor spool(OpenSpoolFile());
+    if (spool.Get() < 0) {
+        error_ = std::string("no se pudo crear un fichero temporal para la entrada: ") +
+                 std::strerror(errno);
+        return false;
+    }
+    std::uint64_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(source, buffer_.data(), buffer_.size());
+        if (n == 0) {
+            break;
+        }
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error_ = std::strerror(errno);
+            return false;
+        }
+        if (!WriteAll(spool.Get(), buffer_.data(), static_cast<std::size_t>(n))) {
+            error_ = std::string("no se pudo guardar la entrada en un fichero temporal: ") +
+                     std::strerror(errno);
+            return false;
+        }
+        total += static_cast<std::uint64_t>(n);
+    }
+    if (::lseek(spool.Get(), 0, SEEK_SET) != 0) {
         error_ = std::strerror(errno);
+        return false;
+    }
+    fd_ = spool.Release();
+    fileSize_ = total;
+    return true;
+}
+
+bool LogReader::Rewind() {
+    if (fd_ < 0 || !decoder_->Reset()) {
+        failed_ = true;
+        error_ = fd_ < 0 ? std::strerror(EBADF) : decoder_->Error();
         return false;
     }
     begin_ = end_ = 0;
@@ -55,6 +169,7 @@ bool LogReader::Rewind() {
 }
 
 void LogReader::Close() {
+    decoder_.reset();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -75,23 +190,21 @@ bool LogReader::Fill() {
     if (end_ == buffer_.size()) {
         buffer_.resize(buffer_.size() * 2);
     }
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-        if (n > 0) {
-            end_ += static_cast<std::size_t>(n);
-            return true;
-        }
-        if (n == 0) {
-            eof_ = true;
-            return false;
-        }
-        if (errno != EINTR) {
-            failed_ = true;
-            error_ = std::strerror(errno);
-            eof_ = true;
-            return false;
-        }
+    const std::ptrdiff_t n = decoder_->Read(buffer_.data() + end_, buffer_.size() - end_);
+    if (n > 0) {
+        end_ += static_cast<std::size_t>(n);
+        return true;
     }
+    eof_ = true;
+    if (n < 0) {
+        failed_ = true;
+        error_ = decoder_->Error();
+    }
+    return false;
+}
+
+std::string_view LogReader::Compression() const {
+    return decoder_ ? decoder_->Name() : std::string_view();
 }
 
 bool LogReader::Next(std::string_view& line) {

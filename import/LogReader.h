@@ -4,41 +4,54 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace morvax {
 
+class LogDecoder;
+
 class LogReader {
   public:
-    LogReader() = default;
+    LogReader();
     ~LogReader();
     LogReader(const LogReader&) = delete;
     LogReader& operator=(const LogReader&) = delete;
 
-    // Opens a regular file for reading. False (with errno's text in Error()) when the path is
-    // missing, unreadable or a directory.
+    // Opens a log for reading: a regular file, "-" for standard input, or a FIFO, pipe or
+    // character device. Input that cannot seek is first copied whole into an anonymous
+    // temporary file, so that Rewind works on it too. A gzip, bzip2, xz or zstd file, told by
+    // its first bytes, is read decompressed. False (reason in Error()) when the path is
+    // missing, unreadable or a directory, or the temporary copy cannot be written.
     [[nodiscard]] bool Open(const std::string& path);
-    // Reads from the start again.
+    // Reads from the start again (a compressed file is decoded again from its first byte).
     [[nodiscard]] bool Rewind();
     void Close();
     [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
 
     // The next line without its terminator; the view stays valid until the next call.
-    // False at the end of the file or on a read error (then Failed() is true).
+    // False at the end of the file or on a read error (then Failed() is true). A compressed
+    // file found cut short or damaged gives every whole line before the fault, then fails with
+    // a Spanish reason in Error().
     [[nodiscard]] bool Next(std::string_view& line);
 
     [[nodiscard]] bool Failed() const { return failed_; }
     [[nodiscard]] const std::string& Error() const { return error_; }
-    // Bytes consumed so far and the file's size when opened, for progress by volume.
+    // Bytes of text consumed so far (decompressed), and the size of the text when it is known
+    // at Open, for progress by volume: the size of a plain file, 0 for a compressed one.
     [[nodiscard]] std::uint64_t BytesRead() const { return consumed_; }
     [[nodiscard]] std::uint64_t FileSize() const { return fileSize_; }
+    // "" for a plain file, else "gzip", "bzip2", "xz" or "zstd".
+    [[nodiscard]] std::string_view Compression() const;
 
   private:
     bool Fill();
+    bool Spool(int source);
 
     int fd_ = -1;
+    std::unique_ptr<LogDecoder> decoder_;
     std::vector<char> buffer_;
     std::size_t begin_ = 0;  // first unread byte in buffer_
     std::size_t end_ = 0;    // one past the last valid byte

@@ -12,6 +12,8 @@ MORVAX_PACKAGES=(
   libwxgtk3.2-dev xvfb xauth
   openbox libx11-dev
   locales
+  libsystemd-dev systemd-journal-remote
+  zlib1g-dev libbz2-dev liblzma-dev libzstd-dev gzip bzip2 xz-utils zstd
 )
 
 morvax_install_deps() {
