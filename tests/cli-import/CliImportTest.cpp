@@ -29,9 +29,10 @@ struct Result {
     std::string out;
 };
 
-Result RunCli(const std::string& args) {
+// `before` goes in front of the program in the shell command: a pipe into it, or variables.
+Result RunCli(const std::string& args, const std::string& before = "") {
     Result r;
-    const std::string command = std::string(MORVAX_CLI) + " " + args + " 2>&1";
+    const std::string command = before + std::string(MORVAX_CLI) + " " + args + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::array<char, 4096> buf{};
     std::size_t n = 0;
@@ -210,6 +211,124 @@ TEST_F(CliImport, KilledImportLeavesWholeMessagesAndReimportCompletes) {
         EXPECT_TRUE(s.Step());
         return s.ColumnInt(0);
     }());
+}
+
+const std::string kSenderText =
+    "4ABCdEF012345: from=<u@a.b>, size=120, class=0, nrcpts=1, msgid=<m1@a.b>, proto=ESMTP, "
+    "relay=a.b";
+const std::string kDeliveryText =
+    "4ABCdEF012345: to=<v@c.d>, delay=00:00:01, xdelay=00:00:01, mailer=esmtp, pri=1, "
+    "relay=c.d, dsn=2.0.0, stat=Sent (ok)";
+
+// One message in the systemd journal, 2025-03-08 01:05:01.5 to 01:05:02.5 UTC: its sender line
+// tagged sm-mta, a line of cron, its delivery line tagged sendmail. The export stream becomes
+// DIR/journal/remote.journal through systemd-journal-remote.
+fs::path MakeMailJournal(const fs::path& dir) {
+    const std::pair<const char*, std::string> entries[] = {
+        {"sm-mta", kSenderText}, {"cron", "(root) CMD (run-parts)"}, {"sendmail", kDeliveryText}};
+    std::ofstream out(dir / "mail.export", std::ios::binary);
+    long long realtime = 1741395901000000;
+    for (const auto& [ident, message] : entries) {
+        realtime += 500000;
+        out << "__REALTIME_TIMESTAMP=" << realtime
+            << "\n__MONOTONIC_TIMESTAMP=" << realtime - 1741000000000000
+            << "\n_BOOT_ID=0f1e2d3c4b5a69788796a5b4c3d2e1f0\n_HOSTNAME=mx1\n_TRANSPORT=syslog\n"
+            << "PRIORITY=6\nSYSLOG_IDENTIFIER=" << ident << "\nSYSLOG_PID=812\nMESSAGE=" << message
+            << "\n\n";
+    }
+    out.close();
+    fs::create_directories(dir / "journal");
+    const std::string command = std::string(MORVAX_JOURNAL_REMOTE) +
+                                " --output=" + (dir / "journal/remote.journal").string() + " " +
+                                (dir / "mail.export").string() + " 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command << " (scripts/deps.sh)";
+    return dir / "journal";
+}
+
+TEST_F(CliImport, ImportsTheSendmailEntriesOfAJournalThroughATemporaryFile) {
+    const fs::path journal = MakeMailJournal(dir_);
+    fs::create_directories(dir_ / "tmp");
+    const std::string tmpdir = "TZ=UTC TMPDIR=" + (dir_ / "tmp").string() + " ";
+
+    Result r = RunCli("--db " + db_ + " import --journal " + journal.string(), tmpdir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Entradas de Sendmail leídas del diario de systemd: 2"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Total de mensajes nuevos: 1"), std::string::npos) << r.out;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts"), 1);
+
+    // A window without Sendmail entries imports nothing, and that is no failure.
+    r = RunCli(
+        "--db " + db_ + " import --journal " + journal.string() + " --since '2025-03-08 01:05:03'",
+        tmpdir);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Total de mensajes nuevos: 0"), std::string::npos) << r.out;
+
+    fs::create_directories(dir_ / "nojournal");
+    r = RunCli("--db " + db_ + " import --journal " + (dir_ / "nojournal").string(), tmpdir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Error, Leyendo el diario de systemd"), std::string::npos) << r.out;
+
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 1);
+}
+
+TEST_F(CliImport, BadJournalArgumentsAreUsageErrorsBeforeTheDatabaseOpens) {
+    const std::string log = (dir_ / "maillog").string();
+    std::ofstream(log) << "x\n";
+    const std::string missingDb = (dir_ / "none.mdb").string();
+    const std::vector<std::string> cases = {
+        "import --journal " + dir_.string() + " " + log,  // files and the journal mixed
+        "import " + log + " --journal",
+        "import - --journal",
+        "import --since 2025-03-01 " + log,
+        "import --journal --until",
+        "import --journal --since 2025-02-30",
+        "import --journal --until '2025-03-01 7:00:00'",
+        "import --journal --since 2025-03-02 --until 2025-03-01",
+        "import --frob " + log,
+    };
+    for (const std::string& args : cases) {
+        const Result r = RunCli("--db " + missingDb + " " + args);
+        EXPECT_EQ(r.status, 2) << args << ": " << r.out;
+        EXPECT_NE(r.out.find("Error: "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("import --journal [DIRECTORIO]"), std::string::npos) << r.out;
+    }
+    EXPECT_FALSE(fs::exists(missingDb));
+}
+
+TEST_F(CliImport, ReadsALogPipedToStandardInput) {
+    const fs::path log = dir_ / "classic.log";
+    std::ofstream(log) << "Mar  8 02:05:01 mx1 sendmail[812]: " << kSenderText << "\n"
+                       << "Mar  8 02:05:01 mx1 kernel: eth0: link up\n"
+                       << "Mar  8 02:05:02 mx1 sendmail[813]: " << kDeliveryText << "\n";
+    const Result r = RunCli("--db " + db_ + " import -", "cat " + log.string() + " | ");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Total de mensajes nuevos: 1"), std::string::npos) << r.out;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 1);
+}
+
+TEST_F(CliImport, SendmailLinesOfNoKnownLayoutAreNeverASilentZero) {
+    const fs::path odd = dir_ / "odd.log";
+    std::ofstream(odd) << "08/03/2025 02:05:01 mx1 sm-mta[812]: " << kSenderText << "\n"
+                       << "08/03/2025 02:05:02 mx1 sm-mta[813]: " << kDeliveryText << "\n";
+    const Result r = RunCli("--db " + db_ + " import " + odd.string());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Líneas de Sendmail con una cabecera no reconocida: 2"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("no se leyó"), std::string::npos) << r.out;
+
+    // The same lines as rsyslog writes them, compressed, go in whole and quietly.
+    const fs::path iso = dir_ / "maillog.1";
+    std::ofstream(iso) << "2025-03-08T02:05:01.5+01:00 mx1 sm-mta[812]: " << kSenderText << "\n"
+                       << "2025-03-08T02:05:02.5+01:00 mx1 sm-mta[813]: " << kDeliveryText << "\n";
+    ASSERT_EQ(std::system(("gzip " + iso.string()).c_str()), 0);
+    const Result ok = RunCli("--db " + db_ + " import " + iso.string() + ".gz");
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_EQ(ok.out.find("cabecera no reconocida"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("Total de mensajes nuevos: 1"), std::string::npos) << ok.out;
 }
 
 }  // namespace
