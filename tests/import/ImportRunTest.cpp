@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -221,6 +222,27 @@ TEST_F(ImportRunTest, RefusedFilesAreToldAndTheRunGoesOn) {
     }
     EXPECT_EQ(totals.files[0].stored, 0);
     EXPECT_EQ(totals.files[0].lines, 0) << "a refused file shows no counts";
+}
+
+TEST_F(ImportRunTest, CompressedLogCutShortImportsItsLinesUpToTheFaultAndTheRunGoesOn) {
+    // Enough messages that the cut falls well inside the compressed stream.
+    const std::string plain = WriteLog("maillog.1", TwoRecipientMessages(4000));
+    ASSERT_EQ(std::system(("gzip -k " + plain).c_str()), 0);
+    const std::string cut = plain + ".gz";
+    fs::resize_file(cut, fs::file_size(cut) / 2);
+    const ImportTotals totals = Run({cut, WriteLog("maillog", kLog)});
+
+    ASSERT_EQ(prompts_.prompts.size(), 1u);
+    EXPECT_NE(prompts_.prompts[0].text.find(texts::kImportReadError), std::string::npos);
+    EXPECT_NE(prompts_.prompts[0].text.find(cut + ": "), std::string::npos)
+        << prompts_.prompts[0].text;
+    EXPECT_NE(prompts_.prompts[0].text.find("gzip"), std::string::npos);
+    EXPECT_EQ(totals.filesFailed, 1);
+    EXPECT_GT(totals.files[0].stored, 500);
+    EXPECT_LT(totals.files[0].stored, 4000);
+    EXPECT_EQ(totals.files[1].stored, 3);
+    // Whole messages only: every stored one of the cut file has its two recipients.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts"), 2 * totals.files[0].stored + 4);
 }
 
 TEST_F(ImportRunTest, MessageCutByRotationCompletesInTheNextFileAndCountsThere) {
