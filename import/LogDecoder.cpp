@@ -4,9 +4,9 @@
 #include "import/LogDecoder.h"
 
 #include <bzlib.h>
+#include <isa-l/igzip_lib.h>
 #include <lzma.h>
 #include <unistd.h>
-#include <zlib.h>
 #include <zstd.h>
 #include <zstd_errors.h>
 
@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace morvax {
@@ -179,18 +181,19 @@ bool CompressedDecoder::Reset() {
     return true;
 }
 
-// zlib and libbz2 count in unsigned int; a step of theirs takes at most that much.
+// ISA-L and libbz2 count in 32 bits; a step of theirs takes at most that much.
 unsigned int Clamp(std::size_t n) {
     return static_cast<unsigned int>(std::min<std::size_t>(n, UINT_MAX));
 }
 
+// gzip through ISA-L's inflate, about twice as fast as zlib's on logs: a compressed log is
+// decompressed once to count its lines and once to import them, and the count is not hidden
+// behind the storing.
 class GzipDecoder final : public CompressedDecoder {
   public:
-    explicit GzipDecoder(int fd) : CompressedDecoder(fd, "gzip") { Start(); }
-    ~GzipDecoder() override {
-        if (ready_) {
-            inflateEnd(&z_);
-        }
+    explicit GzipDecoder(int fd)
+        : CompressedDecoder(fd, "gzip"), state_(std::make_unique<inflate_state>()) {
+        Start();
     }
 
   private:
@@ -198,45 +201,39 @@ class GzipDecoder final : public CompressedDecoder {
         if (last && w.inSize == 0 && !inMember_) {
             return Step::End;
         }
-        z_.next_in = const_cast<Bytef*>(w.in);
-        z_.avail_in = Clamp(w.inSize);
-        z_.next_out = w.out;
-        z_.avail_out = Clamp(w.outSize);
-        const int ret = inflate(&z_, Z_NO_FLUSH);
-        const std::size_t used = static_cast<std::size_t>(z_.next_in - w.in);
+        inflate_state& z = *state_;
+        z.next_in = const_cast<std::uint8_t*>(w.in);
+        z.avail_in = Clamp(w.inSize);
+        z.next_out = w.out;
+        z.avail_out = Clamp(w.outSize);
+        const int ret = isal_inflate(&z);
+        const std::size_t used = static_cast<std::size_t>(z.next_in - w.in);
         w.in += used;
         w.inSize -= used;
-        w.outSize -= static_cast<std::size_t>(z_.next_out - w.out);
-        w.out = z_.next_out;
-        switch (ret) {
-            case Z_STREAM_END:
-                // `cat a.gz b.gz` is one text: the next member may follow.
-                inMember_ = false;
-                return inflateReset(&z_) == Z_OK ? Step::Ok : Step::Corrupt;
-            case Z_OK:
-            case Z_BUF_ERROR:
-                inMember_ = inMember_ || used > 0;
-                return Step::Ok;
-            case Z_MEM_ERROR:
-                return Step::NoMemory;
-            default:
-                return Step::Corrupt;
+        w.outSize -= static_cast<std::size_t>(z.next_out - w.out);
+        w.out = z.next_out;
+        if (ret < 0 || ret == ISAL_NEED_DICT) {
+            return Step::Corrupt;
         }
+        if (z.block_state == ISAL_BLOCK_FINISH) {
+            // The member's text, CRC and length are through. `cat a.gz b.gz` is one text: the
+            // next member may follow.
+            Restart();
+            return Step::Ok;
+        }
+        inMember_ = inMember_ || used > 0;
+        return Step::Ok;
     }
 
     bool Restart() override {
         inMember_ = false;
-        if (ready_) {
-            return inflateReset(&z_) == Z_OK;
-        }
-        z_ = z_stream{};
-        // 16 + window bits: gzip wrapping only, with its CRC and length checked.
-        ready_ = inflateInit2(&z_, 16 + MAX_WBITS) == Z_OK;
-        return ready_;
+        isal_inflate_init(state_.get());
+        // The gzip wrapping is read and its CRC checked.
+        state_->crc_flag = ISAL_GZIP;
+        return true;
     }
 
-    z_stream z_{};
-    bool ready_ = false;
+    std::unique_ptr<inflate_state> state_;  // large: kept off the stack and out of the object
     bool inMember_ = false;
 };
 

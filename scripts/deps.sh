@@ -13,7 +13,7 @@ MORVAX_PACKAGES=(
   openbox libx11-dev
   locales
   libsystemd-dev systemd-journal-remote
-  zlib1g-dev libbz2-dev liblzma-dev libzstd-dev gzip bzip2 xz-utils zstd
+  libisal-dev libbz2-dev liblzma-dev libzstd-dev gzip bzip2 xz-utils zstd
 )
 
 morvax_install_deps() {
