@@ -12,6 +12,7 @@ CliProgress::CliProgress(bool drawBar) : drawBar_(drawBar) {}
 void CliProgress::OnFileStarted(std::string_view caption) {
     stored_ = repeated_ = processed_ = total_ = read_ = unreadable_ = undated_ = 0;
     nextDraw_ = drawBar_ ? 1 : std::numeric_limits<long long>::max();
+    step_ = 4096;  // until the line count is known
     std::printf("%.*s\n", static_cast<int>(caption.size()), caption.data());
     std::fflush(stdout);
 }
@@ -29,6 +30,13 @@ void CliProgress::Draw(long long processed) {
         return;
     }
     lastDraw_ = now;
+    if (total_ == 0) {
+        // A compressed log is still being counted: the lines so far, without a bar.
+        std::fprintf(stderr, "\r%lld", processed);
+        std::fflush(stderr);
+        barShown_ = true;
+        return;
+    }
     constexpr int kWidth = 40;
     const double share =
         total_ > 0 ? static_cast<double>(processed) / static_cast<double>(total_) : 0.0;

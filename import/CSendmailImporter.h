@@ -5,6 +5,7 @@
 // the format. No extractor fails: a missing key gives an empty value, 0 or TAG_NONE.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -76,8 +77,12 @@ class CSendmailImporter {
     int WriteMessage(const MessageRecord& message);
 
     // --- Field extractors (one normalised line at a time) ---
-    // Reads the whole file from its current position: line count and acceptance.
-    [[nodiscard]] static LogCheck CheckLogFile(LogReader& file);
+    // Reads the whole file from its current position: line count and acceptance. `accepted`,
+    // when given, is called as soon as the file is known to be accepted; `stop`, when given and
+    // set, ends the reading early (the count is then incomplete).
+    [[nodiscard]] static LogCheck CheckLogFile(LogReader& file,
+                                               const std::function<void()>& accepted = {},
+                                               const std::atomic<bool>* stop = nullptr);
     // Month, day and time from the first 15 characters, the year from `now` (the previous one
     // when the result would lie after `now`; for 29 February, the latest leap year in which
     // that moment is not after `now`). `rest` loses its first 15 characters.

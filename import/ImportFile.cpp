@@ -2,6 +2,12 @@
 // The import of one log file: the checking pass, then the line loop that assembles messages
 // (on a reading thread, ahead) and stores each one as it completes, with the counters the
 // import page shows.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 #include "db/DbError.h"
 #include "import/CSendmailImporter.h"
 #include "import/ImportProgress.h"
@@ -28,6 +34,100 @@ void CSendmailImporter::ShowError(std::string_view text) {
     prompts_->Show(text, applicationName_, PromptIcon::Error);
 }
 
+namespace {
+
+// The checking pass of a file: its line count and whether it is a Sendmail log at all. A plain
+// file is checked before the import, which takes a fraction of the reading. A compressed one
+// would be decompressed twice in a row; instead a second reader decompresses it on a thread of
+// its own while the import reads it. The import waits only for the verdict (the first Sendmail
+// line, nearly always the first line) and hears of the line count when the check has it.
+class FileCheck {
+  public:
+    explicit FileCheck(LogReader& file) {
+        if (file.Compression().empty() || !second_.OpenSameBytes(file)) {
+            Finish(CSendmailImporter::CheckLogFile(file), file);
+            rewind_ = true;
+            return;
+        }
+        thread_ = std::thread([this] {
+            const LogCheck check = CSendmailImporter::CheckLogFile(
+                second_,
+                [this] {
+                    {
+                        std::lock_guard lock(mutex_);
+                        accepted_ = true;
+                    }
+                    changed_.notify_all();
+                },
+                &stop_);
+            Finish(check, second_);
+        });
+    }
+    ~FileCheck() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    FileCheck(const FileCheck&) = delete;
+    FileCheck& operator=(const FileCheck&) = delete;
+
+    // Waits until the file is known to be accepted, or the check has ended without it.
+    [[nodiscard]] bool Accepted() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return accepted_ || done_; });
+        return accepted_ || check_.accepted;
+    }
+    // True when the file was read here (and must be read again from its start for the import).
+    [[nodiscard]] bool NeedsRewind() const { return rewind_; }
+    // The line count once the check has ended.
+    [[nodiscard]] std::optional<long long> Lines() {
+        std::lock_guard lock(mutex_);
+        return done_ ? std::optional<long long>(check_.lines) : std::nullopt;
+    }
+    // Waits for the end of the check and gives the line count.
+    long long Wait() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return check_.lines;
+    }
+    [[nodiscard]] bool Failed() {
+        std::lock_guard lock(mutex_);
+        return failed_;
+    }
+    [[nodiscard]] std::string Error() {
+        std::lock_guard lock(mutex_);
+        return error_;
+    }
+
+  private:
+    void Finish(const LogCheck& check, const LogReader& reader) {
+        {
+            std::lock_guard lock(mutex_);
+            check_ = check;
+            done_ = true;
+            failed_ = reader.Failed();
+            error_ = reader.Error();
+        }
+        changed_.notify_all();
+    }
+
+    LogReader second_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    LogCheck check_;
+    bool accepted_ = false;
+    bool done_ = false;
+    bool rewind_ = false;
+    bool failed_ = false;
+    std::string error_;
+};
+
+}  // namespace
+
 FileImportResult CSendmailImporter::ImportFile() {
     FileImportResult result;
     LogReader file;
@@ -35,25 +135,38 @@ FileImportResult CSendmailImporter::ImportFile() {
         ShowError(texts::kImportOpenError);
         return result;
     }
-    const LogCheck check = CheckLogFile(file);
-    if (!check.accepted) {
-        ShowError(file.Failed() ? ReadErrorText(file.Error()) : std::string(texts::kNotSendmailLog));
+    FileCheck check(file);
+    if (!check.Accepted()) {
+        ShowError(check.Failed() ? ReadErrorText(check.Error())
+                                 : std::string(texts::kNotSendmailLog));
         return result;
     }
     // A file that breaks off (a truncated or damaged compressed log, a read error) is imported
-    // up to the fault: the second pass stops where the check did.
-    if (!file.Rewind()) {
+    // up to the fault: the import stops where the check did.
+    if (check.NeedsRewind() && !file.Rewind()) {
         ShowError(ReadErrorText(file.Error()));
         return result;
     }
-    result.lines = check.lines;
-    page_->OnFileChecked(check.lines);
+    bool counted = false;
+    const auto announceCount = [&](long long lines) {
+        counted = true;
+        result.lines = lines;
+        page_->OnFileChecked(lines);
+    };
+    if (const std::optional<long long> lines = check.Lines()) {
+        announceCount(*lines);
+    }
 
     {
         ParseAhead parser(*this, file);
         ParseAhead::Chunk chunk;
         // The page hears of every line, in order, as if each were parsed right then.
         const auto reachLine = [&](long long line) {
+            if (!counted) {
+                if (const std::optional<long long> lines = check.Lines()) {
+                    announceCount(*lines);
+                }
+            }
             while (result.processed < line) {
                 page_->OnLine(++result.processed);
             }
@@ -65,6 +178,9 @@ FileImportResult CSendmailImporter::ImportFile() {
             }
             reachLine(chunk.lines);
         }
+    }
+    if (!counted) {
+        announceCount(check.Wait());
     }
     result.headers = headers_;
     // A batch never spans two files.

@@ -14,7 +14,9 @@ class ImportProgress {
 
     // A file begins: the caption names it, and the per-file counters are back at 0.
     virtual void OnFileStarted(std::string_view /*caption*/) {}
-    // The file was checked and has `totalLines` lines: the range of the progress.
+    // The file was checked and has `totalLines` lines: the range of the progress. A plain file
+    // is counted before its first line is parsed; a compressed one is counted while it is
+    // imported, so for it this may come after the first OnLine calls.
     virtual void OnFileChecked(long long /*totalLines*/) {}
     // Line number `processed` (from 1) is about to be parsed.
     virtual void OnLine(long long /*processed*/) {}

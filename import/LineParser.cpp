@@ -32,7 +32,8 @@ LocalClock SystemClock() {
     };
 }
 
-LogCheck CSendmailImporter::CheckLogFile(LogReader& file) {
+LogCheck CSendmailImporter::CheckLogFile(LogReader& file, const std::function<void()>& accepted,
+                                         const std::atomic<bool>* stop) {
     LogCheck check;
     std::string_view line;
     std::string buffer;
@@ -43,6 +44,12 @@ LogCheck CSendmailImporter::CheckLogFile(LogReader& file) {
             // "sm-mta 1234" has become "sm-mta[1234]:".
             check.accepted = text::Contains(line, "sendmail") ||
                              HasSendmailDaemonTag(ReadLogHeader(line, buffer).line);
+            if (check.accepted && accepted) {
+                accepted();
+            }
+        }
+        if (stop != nullptr && (check.lines & 0xFFF) == 0 && stop->load(std::memory_order_relaxed)) {
+            break;
         }
     }
     return check;

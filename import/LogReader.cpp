@@ -117,6 +117,15 @@ bool LogReader::Open(const std::string& path) {
     return true;
 }
 
+bool LogReader::OpenSameBytes(const LogReader& other) {
+    if (other.fd_ < 0) {
+        error_ = std::strerror(EBADF);
+        return false;
+    }
+    // A new open of the descriptor's file, not a dup: a dup would share the read position.
+    return Open("/proc/self/fd/" + std::to_string(other.fd_));
+}
+
 // Copies all of `source` into an anonymous temporary file, which becomes the file read: the
 // import reads every log twice, and a pipe can be read only once.
 bool LogReader::Spool(int source) {

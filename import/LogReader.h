@@ -26,6 +26,9 @@ class LogReader {
     // its first bytes, is read decompressed. False (reason in Error()) when the path is
     // missing, unreadable or a directory, or the temporary copy cannot be written.
     [[nodiscard]] bool Open(const std::string& path);
+    // Opens the bytes `other` reads (its file, or its spool of standard input) a second time,
+    // with a read position of its own, so that two threads can read them at once.
+    [[nodiscard]] bool OpenSameBytes(const LogReader& other);
     // Reads from the start again (a compressed file is decoded again from its first byte).
     [[nodiscard]] bool Rewind();
     void Close();

@@ -193,7 +193,8 @@ void CImportPage::OnFileStarted(std::string_view caption) {
 void CImportPage::OnFileChecked(long long totalLines) {
     total_ = totalLines;
     progress_->SetRange(std::max(1, GaugeUnits(totalLines)));
-    progress_->SetValue(0);
+    // A compressed log is counted while it is imported: its lines may have begun already.
+    progress_->SetValue(std::min(GaugeUnits(processed_), progress_->GetRange()));
     ShowNumber(totalLines_, totalLines);
 }
 
@@ -261,7 +262,10 @@ void CImportPage::ShowFileCounters() {
     ShowNumber(linesProcessed_, processed_);
     ShowNumber(newMessages_, stored_);
     ShowNumber(repeatedMessages_, repeated_);
-    const int position = GaugeUnits(processed_);
+    if (total_ == 0) {
+        return;  // the bar has no range before the line count is known
+    }
+    const int position = std::min(GaugeUnits(processed_), progress_->GetRange());
     if (progress_->GetValue() != position) {
         progress_->SetValue(position);
     }

@@ -230,7 +230,9 @@ TEST_F(ImportRunTest, CompressedLogCutShortImportsItsLinesUpToTheFaultAndTheRunG
     ASSERT_EQ(std::system(("gzip -k " + plain).c_str()), 0);
     const std::string cut = plain + ".gz";
     fs::resize_file(cut, fs::file_size(cut) / 2);
-    const ImportTotals totals = Run({cut, WriteLog("maillog", kLog)});
+    const std::string whole = WriteLog("maillog", kLog);
+    ASSERT_EQ(std::system(("gzip -k " + whole).c_str()), 0);
+    const ImportTotals totals = Run({cut, whole + ".gz"});
 
     ASSERT_EQ(prompts_.prompts.size(), 1u);
     EXPECT_NE(prompts_.prompts[0].text.find(texts::kImportReadError), std::string::npos);
@@ -243,6 +245,12 @@ TEST_F(ImportRunTest, CompressedLogCutShortImportsItsLinesUpToTheFaultAndTheRunG
     EXPECT_EQ(totals.files[1].stored, 3);
     // Whole messages only: every stored one of the cut file has its two recipients.
     EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts"), 2 * totals.files[0].stored + 4);
+    // Compressed logs are counted while they are imported; the page hears each count once,
+    // the lines up to the fault for the cut one, and every line.
+    ASSERT_EQ(progress_.totals.size(), 2u);
+    EXPECT_EQ(progress_.totals[0], totals.files[0].processed);
+    EXPECT_EQ(progress_.totals[1], 9);
+    EXPECT_EQ(progress_.lastLine, 9);
 }
 
 TEST_F(ImportRunTest, MessageCutByRotationCompletesInTheNextFileAndCountsThere) {
