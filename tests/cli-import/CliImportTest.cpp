@@ -18,6 +18,7 @@
 #include "db/Database.h"
 #include "db/Statement.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax {
 namespace {
@@ -47,11 +48,7 @@ Result RunCli(const std::string& args, const std::string& before = "") {
 class CliImport : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("morvax-cli-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = test::FreshTestFolder("morvax-cli");
         db_ = (dir_ / "MORVAX.mdb").string();
         test::CreateTestDatabase(db_);
     }

@@ -19,6 +19,7 @@
 #include "resources/Placeholders.h"
 #include "resources/Texts.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax {
 namespace {
@@ -91,11 +92,7 @@ std::string TwoRecipientMessages(int count) {
 class ImportRunTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("morvax-import-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = test::FreshTestFolder("morvax-import");
         dbPath_ = dir_ / "MORVAX.mdb";
         test::CreateTestDatabase(dbPath_);
         db_.Open(dbPath_, ConnectString);

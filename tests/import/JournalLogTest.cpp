@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "import/JournalLog.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax {
 namespace {
@@ -68,10 +69,7 @@ const std::string kLine3 =
 class JournalLog : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("morvax-journal-test-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
+        dir_ = test::FreshTestFolder("morvax-journal-test");
         fs::create_directories(dir_ / "journal");
         const char* zone = std::getenv("TZ");
         savedZone_ = zone != nullptr ? std::optional<std::string>(zone) : std::nullopt;

@@ -15,6 +15,7 @@
 #include "platform/UserPrompts.h"
 #include "tests/support/TestDatabase.h"
 #include "tools/genlog/LogFiles.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax {
 namespace {
@@ -28,11 +29,7 @@ DateTime FixedNow() {
 class TodaysLogs : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("morvax-todays-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = test::FreshTestFolder("morvax-todays");
     }
     void TearDown() override { fs::remove_all(dir_); }
 

@@ -100,23 +100,18 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
             output = std::string(*value);
             continue;
         }
-        if (name == "--format") {
-            if (format) {
+        // The named values: once each, and one of their names.
+        const auto readNamed = [&](auto& target, const auto& names) -> std::optional<ParsedArguments> {
+            if (target) {
                 return twice();
             }
-            format = ReadName(kLogFormats, *value);
-            if (!format) {
-                return invalid();
-            }
-            continue;
-        }
-        if (name == "--program") {
-            if (program) {
-                return twice();
-            }
-            program = ReadName(kLogPrograms, *value);
-            if (!program) {
-                return invalid();
+            target = ReadName(names, *value);
+            return target ? std::nullopt : std::optional<ParsedArguments>(invalid());
+        };
+        if (name == "--format" || name == "--program") {
+            if (auto failure = name == "--format" ? readNamed(format, kLogFormats)
+                                                  : readNamed(program, kLogPrograms)) {
+                return *failure;
             }
             continue;
         }
