@@ -158,7 +158,8 @@ int Import(const std::vector<std::string>& paths) {
             RunImport(paths, DatabaseConnection, progress, prompts, ApplicationName());
         DatabaseConnection.Close();
         // A file whose Sendmail lines could none of them be read is a failure, not a quiet zero.
-        return totals.filesFailed == 0 && totals.failed == 0 && totals.filesUnread == 0
+        return totals.filesFailed == 0 && totals.failed == 0 && totals.filesUnread == 0 &&
+                       !totals.stopped
                    ? kExitOk
                    : kExitFailed;
     } catch (const db::DbError& e) {

@@ -39,6 +39,23 @@ DbError DbError::FromCode(int rc) {
     return error;
 }
 
+bool DbError::IsPersistent() const noexcept {
+    switch (code_) {
+        case SQLITE_PERM:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_READONLY:
+        case SQLITE_IOERR:
+        case SQLITE_CORRUPT:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+        case SQLITE_NOTADB:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void Check(sqlite3* db, int rc) {
     if (rc != SQLITE_OK) {
         throw DbError::FromSqlite(db, rc);

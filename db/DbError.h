@@ -31,6 +31,9 @@ class DbError : public std::runtime_error {
     // The SQLite extended result code behind the error; 0 when the engine raised it itself.
     [[nodiscard]] int sqliteCode() const noexcept { return sqliteCode_; }
     [[nodiscard]] bool IsDuplicate() const noexcept { return code_ == kDuplicateKey; }
+    // True for a failure that the next statement would meet again: the file locked by another
+    // program past the busy wait, read-only, gone, full, unreadable or damaged.
+    [[nodiscard]] bool IsPersistent() const noexcept;
 
     // The error for a failed SQLite call on `db` that returned `rc`: a unique or primary key
     // refusal becomes kDuplicateKey, anything else keeps SQLite's primary code; the

@@ -40,6 +40,9 @@ struct HeaderCounts {
     long long unreadable = 0;  // lines with a Sendmail program tag whose header matches none
 };
 
+namespace db {
+class DbError;
+}
 class LogReader;
 class ImportProgress;
 class MessageStoreWriter;
@@ -56,6 +59,10 @@ struct FileImportResult {
     long long undated = 0;   // messages stored whose time stamp named no real date
     HeaderCounts headers;
     std::string readError;   // why the file could not be read to its end; empty when it was
+    // The database failed in a way every later message would meet too (locked by another
+    // program, read-only, full, unreadable): the run stops. The engine's reason.
+    bool stopped = false;
+    std::string stopReason;
 };
 
 class CSendmailImporter {
@@ -73,7 +80,8 @@ class CSendmailImporter {
     // that cannot be opened or is not a Sendmail log is reported to the user and left alone.
     FileImportResult ImportFile();
     // Stores one complete message: WRITE_STORED, WRITE_DUPLICATE, or WRITE_FAILED after the
-    // user has been told.
+    // user has been told. A persistent database failure is not told here: it stops the file
+    // (FileImportResult::stopped) and the run tells it once.
     int WriteMessage(const MessageRecord& message);
 
     // --- Field extractors (one normalised line at a time) ---
@@ -156,11 +164,13 @@ class CSendmailImporter {
     void CommitBatch(FileImportResult& result);
     void TakeBackLost(FileImportResult& result);
     void ShowError(std::string_view text);
+    void TellFailure(const db::DbError& e);
     [[nodiscard]] std::string ReadErrorText(const std::string& reason) const;
 
     LocalClock clock_;
     PendingTable pending_;
     HeaderCounts headers_;
+    std::optional<std::string> stopReason_;  // set by a persistent database failure
     std::string headerBuffer_;  // a rewritten header's line
     std::string normalised_;    // the line decoded and lower-cased
     std::string decoded_;       // the line decoded, in its own case (non-UTF-8 lines only)

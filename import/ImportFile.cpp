@@ -171,20 +171,32 @@ FileImportResult CSendmailImporter::ImportFile() {
                 page_->OnLine(++result.processed);
             }
         };
-        while (parser.Next(chunk)) {
+        while (!stopReason_ && parser.Next(chunk)) {
             for (const ParseAhead::Completed& completed : chunk.messages) {
                 reachLine(completed.line);
                 StoreMessage(completed.record, result);
+                if (stopReason_) {
+                    break;
+                }
             }
-            reachLine(chunk.lines);
+            if (!stopReason_) {
+                reachLine(chunk.lines);
+            }
         }
+    }
+    result.headers = headers_;
+    // A batch never spans two files. After a persistent failure this is one last try for the
+    // messages of the batch stored before it.
+    CommitBatch(result);
+    if (stopReason_) {
+        result.stopped = true;
+        result.stopReason = *stopReason_;
+        page_->OnCounts(result.stored, result.repeated);
+        return result;
     }
     if (!counted) {
         announceCount(check.Wait());
     }
-    result.headers = headers_;
-    // A batch never spans two files.
-    CommitBatch(result);
     page_->OnCounts(result.stored, result.repeated);
     page_->OnFileSummary(result.headers.read, result.headers.unreadable, result.undated);
     if (file.Failed()) {
@@ -233,8 +245,8 @@ void CSendmailImporter::StoreMessage(const MessageRecord& message, FileImportRes
 int CSendmailImporter::WriteMessage(const MessageRecord& message) {
     try {
         return writer_->Write(message);
-    } catch (const db::DbError&) {
-        ShowError(texts::kDatabaseAccessError);
+    } catch (const db::DbError& e) {
+        TellFailure(e);
         return WRITE_FAILED;
     }
 }
@@ -242,10 +254,24 @@ int CSendmailImporter::WriteMessage(const MessageRecord& message) {
 void CSendmailImporter::CommitBatch(FileImportResult& result) {
     try {
         writer_->Commit();
-    } catch (const db::DbError&) {
-        ShowError(texts::kDatabaseAccessError);
+    } catch (const db::DbError& e) {
+        TellFailure(e);
     }
     TakeBackLost(result);
+}
+
+// One failed message is told as such. A failure that every later message would meet too is
+// told once, by the run, which it stops: a locked or read-only file would otherwise cost each
+// message the busy wait and an identical message box.
+void CSendmailImporter::TellFailure(const db::DbError& e) {
+    if (stopReason_) {
+        return;
+    }
+    if (e.IsPersistent()) {
+        stopReason_ = e.description();
+        return;
+    }
+    ShowError(texts::kDatabaseAccessError);
 }
 
 // Messages counted as new whose batch the database then lost are not stored after all.

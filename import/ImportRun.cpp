@@ -5,9 +5,28 @@
 #include "import/ImportProgress.h"
 #include "import/MessageStoreWriter.h"
 #include "import/ShortenPath.h"
+#include "platform/UserPrompts.h"
 #include "resources/Texts.h"
 
 namespace morvax {
+
+std::string StoppedText(const std::string& database, const std::string& log,
+                        const FileImportResult& result) {
+    std::string text(texts::kDatabaseAccessError);
+    text += "\n";
+    text += database;
+    text += ": ";
+    text += result.stopReason;
+    text += "\n";
+    text += texts::kImportStoppedAt;
+    text += " ";
+    text += log;
+    text += ". ";
+    text += texts::kMessagesNotStored;
+    text += " ";
+    text += std::to_string(result.failed);
+    return text;
+}
 
 ImportTotals RunImport(const std::vector<std::string>& paths, db::Database& db,
                        ImportProgress& progress, UserPrompts& prompts,
@@ -34,6 +53,13 @@ ImportTotals RunImport(const std::vector<std::string>& paths, db::Database& db,
         ++(result.imported ? totals.filesImported : totals.filesFailed);
         totals.files.push_back(result);
         progress.OnFileFinished(totals.stored, totals.repeated);
+        if (result.stopped) {
+            // Told once, with the engine's reason and the file: the database will take no more.
+            totals.stopped = true;
+            prompts.Show(StoppedText(db.Path().string(), path, result), applicationName,
+                         PromptIcon::Error);
+            break;
+        }
     }
     progress.OnRunFinished();
     return totals;

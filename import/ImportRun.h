@@ -23,12 +23,20 @@ struct ImportTotals {
     long long undated = 0;  // new messages without a date
     long long unreadableLines = 0;  // Sendmail lines whose header matched no known layout
     int filesUnread = 0;    // files with Sendmail lines of which not one could be read
+    bool stopped = false;   // a persistent database failure ended the run early
     std::vector<FileImportResult> files;
 };
 
 // Imports every file into `db`. Problems are told to the user through `prompts` (caption
-// `applicationName`) and the run goes on with the next file. Throws db::DbError only when the
-// database cannot take messages at all (its tables are missing).
+// `applicationName`) and the run goes on with the next file, except a database failure that
+// every later message would meet too (locked past the busy wait, read-only, full, I/O error):
+// it is told once (StoppedText) and ends the run. Throws db::DbError only when the database
+// cannot take messages at all (its tables are missing).
+// The message of a run stopped by the database: the engine's reason, the database file, the
+// log being imported and the messages of it not stored.
+[[nodiscard]] std::string StoppedText(const std::string& database, const std::string& log,
+                                      const FileImportResult& result);
+
 [[nodiscard]] ImportTotals RunImport(const std::vector<std::string>& paths, db::Database& db,
                                      ImportProgress& progress, UserPrompts& prompts,
                                      const std::string& applicationName,

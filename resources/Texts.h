@@ -30,6 +30,9 @@ inline constexpr std::string_view kTotalRepeatedMessages = "Total de mensajes re
 inline constexpr std::string_view kUnreadableHeaderLines =
     "Líneas de Sendmail con una cabecera no reconocida:";
 inline constexpr std::string_view kUndatedMessages = "Mensajes nuevos sin fecha:";
+// A database failure that ends the import run.
+inline constexpr std::string_view kImportStoppedAt = "La importación se detuvo en";
+inline constexpr std::string_view kMessagesNotStored = "Mensajes no guardados:";
 inline constexpr std::string_view kNothingReadNote =
     "Ninguna línea de Sendmail de esta bitácora tiene una cabecera reconocida: no se leyó.";
 

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "db/ConnectString.h"
 #include "db/Database.h"
 #include "db/DateRange.h"
+#include "db/DbError.h"
 #include "db/Statement.h"
 #include "import/ImportProgress.h"
 #include "import/ImportRun.h"
@@ -342,8 +346,14 @@ TEST_F(ImportRunTest, FullDiskKeepsWholeMessagesAndAReimportCompletes) {
     db_.SetWriteFault(std::nullopt);
     EXPECT_LT(broken.stored, 40);
     EXPECT_GT(broken.failed, 0);
-    ASSERT_FALSE(prompts_.prompts.empty());
-    EXPECT_EQ(prompts_.prompts[0].text, texts::kDatabaseAccessError);
+    // Told once, not once a message: the reason, the database, the log, what was not stored.
+    EXPECT_TRUE(broken.stopped);
+    ASSERT_EQ(prompts_.prompts.size(), 1u);
+    EXPECT_EQ(prompts_.prompts[0].text,
+              std::string(texts::kDatabaseAccessError) + "\n" + dbPath_.string() +
+                  ": database or disk is full\n" + std::string(texts::kImportStoppedAt) + " " +
+                  path + ". " + std::string(texts::kMessagesNotStored) + " " +
+                  std::to_string(broken.failed));
 
     // Every stored message is whole, and the count shown is what is stored.
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), broken.stored);
@@ -364,8 +374,9 @@ TEST_F(ImportRunTest, FullDiskKeepsWholeMessagesAndAReimportCompletes) {
 }
 
 TEST_F(ImportRunTest, SingleFailedWriteLosesOnlyThatMessage) {
-    // Write 6 stores the recipients of the third message (its row, then its recipients' rows).
-    db_.SetWriteFault(db::WriteFault{6, SQLITE_IOERR, false});
+    // Write 6 stores the recipients of the third message (its row, then its recipients' rows),
+    // and fails as a value too big for the engine would: a fault of that message alone.
+    db_.SetWriteFault(db::WriteFault{6, SQLITE_TOOBIG, false});
     const ImportTotals totals = Run({WriteLog("five", TwoRecipientMessages(5))});
     db_.SetWriteFault(std::nullopt);
     EXPECT_EQ(totals.stored, 4);
@@ -373,6 +384,48 @@ TEST_F(ImportRunTest, SingleFailedWriteLosesOnlyThatMessage) {
     ASSERT_EQ(prompts_.prompts.size(), 1u);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails WHERE checksum = 'q2<q2>'"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts"), 8);
+}
+
+TEST_F(ImportRunTest, DatabaseLockedByAnotherProgramStopsTheRunAfterOneWait) {
+    if (std::system("command -v sqlcipher > /dev/null") != 0) {
+        GTEST_SKIP() << "the sqlcipher shell is not installed";
+    }
+    // Another program holds the write lock (a transaction with a write in it) and keeps it.
+    FILE* shell = ::popen(("sqlcipher '" + dbPath_.string() + "' > /dev/null 2>&1").c_str(), "w");
+    ASSERT_NE(shell, nullptr);
+    std::fputs("PRAGMA key='qm48t2vxr9d';\nPRAGMA cipher_page_size = 4096;\n"
+               "BEGIN IMMEDIATE;\nINSERT INTO dominios VALUES ('x.com');\n",
+               shell);
+    std::fflush(shell);
+    db_.Close();
+    db_.Open(dbPath_, ConnectString, {.busyTimeout = std::chrono::milliseconds(300)});
+    // Wait until the shell has the lock: our own write lock is refused.
+    bool locked = false;
+    for (int i = 0; i < 100 && !locked; ++i) {
+        try {
+            db_.Execute("BEGIN IMMEDIATE");
+            db_.Execute("ROLLBACK");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } catch (const db::DbError& e) {
+            locked = e.code() == SQLITE_BUSY;
+        }
+    }
+    ASSERT_TRUE(locked);
+
+    const auto start = std::chrono::steady_clock::now();
+    const ImportTotals totals =
+        Run({WriteLog("first", TwoRecipientMessages(40)), WriteLog("second", kLog)});
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::pclose(shell);
+
+    EXPECT_TRUE(totals.stopped);
+    EXPECT_EQ(totals.stored, 0);
+    EXPECT_EQ(totals.failed, 1) << "one message met the lock; the rest were not tried";
+    EXPECT_EQ(totals.files.size(), 1u) << "the second file is not started";
+    ASSERT_EQ(prompts_.prompts.size(), 1u);
+    EXPECT_NE(prompts_.prompts[0].text.find("database is locked"), std::string::npos)
+        << prompts_.prompts[0].text;
+    EXPECT_LT(took, std::chrono::seconds(5)) << "one busy wait, not one per message";
 }
 
 TEST_F(ImportRunTest, ManyRecipientsAreStoredEachWithItsOwnDelay) {
