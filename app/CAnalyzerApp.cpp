@@ -13,6 +13,7 @@
 #include "platform/ProgramInfo.h"
 #include "platform/RegistryStore.h"
 #include "platform/ui/FileDialogs.h"
+#include "platform/ui/Translations.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "printengine/ui/ReportWindows.h"
 #include "reports/viewer/CReportViewer.h"
@@ -33,6 +34,7 @@ bool CAnalyzerApp::OnInit() {
     }
     // Dates and numbers in the user's own forms (day first where the locale is Spanish).
     wxUILocale::UseDefault();
+    ui::UseSpanishToolkitTexts();
     wxInitAllImageHandlers();
     printengine::ui::InstallReportWindows();
     return true;

@@ -15,12 +15,15 @@
 #include <wx/init.h>
 #include <wx/uilocale.h>
 
+#include "platform/ui/Translations.h"
+
 namespace {
 
 class GuiTestApp : public wxApp {
   public:
     bool OnInit() override {
         wxUILocale::UseDefault();
+        morvax::ui::UseSpanishToolkitTexts();
         wxInitAllImageHandlers();
         return true;
     }

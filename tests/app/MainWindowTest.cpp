@@ -7,6 +7,7 @@
 
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/stockitem.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
@@ -277,6 +278,14 @@ TEST_F(Help, AMissingHelpPageIsTold) {
 TEST(HelpTopic, TheTopicNamesAFileBesideTheProgram) {
     EXPECT_EQ(HelpTopicFile("/opt/m", "MORVAX.chm::/morvax.htm"), fs::path("/opt/m/morvax.htm"));
     EXPECT_EQ(HelpTopicFile("/opt/m", "solo.htm"), fs::path("/opt/m/solo.htm"));
+}
+
+// The toolkit's own texts inside the program's dialogs are Spanish too, in any desktop
+// language: the open dialog's complaint and the stock buttons.
+TEST(ToolkitTexts, AreSpanish) {
+    EXPECT_EQ(wxGetTranslation("Please choose an existing file."), "Elija un archivo existente.");
+    EXPECT_EQ(wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS), "Cancelar");
+    EXPECT_EQ(wxGetStockLabel(wxID_YES, wxSTOCK_NOFLAGS), "Sí");
 }
 
 }  // namespace
