@@ -1,73 +1,137 @@
 // SPDX-License-Identifier: MIT
 #include "db/CipherProvider.h"
 
+#include <dlfcn.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <vector>
 
-// The engine's crypto-provider interface: a table of functions that each keyed connection
-// copies when it is keyed. Not in the installed header; these are the exported entry points
-// of the 3.4 series (on SQLite 3.15.2), whose table layout was checked against that build.
-extern "C" {
-void* sqlcipher_get_provider(void);
-int sqlcipher_register_provider(void* provider);
-void* sqlcipher_malloc(int size);
-int sqlcipher_openssl_setup(void* provider);
-}
-
 namespace morvax::db {
 
 namespace {
 
-constexpr int kExpectedEngineVersion = 3015002;  // SQLite inside the supported build
-constexpr int kProviderSize = 0xa0;              // twenty function pointers
+constexpr int kExpectedEngineVersion = 3015002;  // SQLite inside SQLCipher 3.4.1
+
+// Places in the table of the functions replaced here.
+constexpr std::size_t kRandomEntry = 4;
+constexpr std::size_t kHmacEntry = 5;
+constexpr std::size_t kKdfEntry = 6;
+constexpr std::size_t kCipherEntry = 7;
+
+using detail::ProviderFunction;
+using detail::ProviderTable;
+static_assert(sizeof(ProviderTable) == 0xa0, "twenty function pointers");
 
 using RandomFunction = int (*)(void* ctx, void* buffer, int length);
 using HmacFunction = int (*)(void* ctx, unsigned char* key, int keySize, unsigned char* in,
                              int inSize, unsigned char* in2, int in2Size, unsigned char* out);
-using KdfFunction = int (*)(void* ctx, const unsigned char* pass, int passSize,
-                            unsigned char* salt, int saltSize, int workFactor, int keySize,
-                            unsigned char* key);
+using KdfFunction = int (*)(void* ctx, const unsigned char* pass, int passSize, unsigned char* salt,
+                            int saltSize, int workFactor, int keySize, unsigned char* key);
 using CipherFunction = int (*)(void* ctx, int mode, unsigned char* key, int keySize,
                                unsigned char* iv, unsigned char* in, int inSize,
                                unsigned char* out);
 
-// Byte offsets of the slots replaced in the function table.
-constexpr int kRandomSlot = 0x20;
-constexpr int kHmacSlot = 0x28;
-constexpr int kKdfSlot = 0x30;
-constexpr int kCipherSlot = 0x38;
-
 constexpr int kOk = 0;     // SQLITE_OK
 constexpr int kError = 1;  // SQLITE_ERROR
 constexpr int kEncrypt = 1;
+constexpr int kDecrypt = 0;
 
 std::atomic<CipherFunction> stockCipher{nullptr};
 std::atomic<KdfFunction> stockKdf{nullptr};
+std::atomic<void*> installedTable{nullptr};
 
-template <typename F>
-F& Slot(void* table, int offset) {
-    return *reinterpret_cast<F*>(static_cast<unsigned char*>(table) + offset);
+// ---- the engine's crypto entry points --------------------------------------------------------
+
+// Not in the installed header, so looked up by name when first needed: an engine built with
+// another backend has no sqlcipher_openssl_setup, and the program must still start with it.
+struct EngineEntryPoints {
+    void* (*getProvider)() = nullptr;
+    int (*registerProvider)(void* provider) = nullptr;
+    void* (*allocate)(int size) = nullptr;
+    int (*opensslSetup)(void* provider) = nullptr;
+    void (*activate)() = nullptr;
+};
+
+// The loaded object (library or program) that holds `address`; nullptr when none does.
+const void* ObjectOf(const void* address) {
+    Dl_info info{};
+    return dladdr(address, &info) != 0 ? info.dli_fbase : nullptr;
 }
 
-// --- IVs: random bytes drawn from OpenSSL's generator a few kilobytes at a time.
+template <typename F>
+const void* ObjectOfFunction(F function) {
+    return ObjectOf(reinterpret_cast<const void*>(function));
+}
+
+// The library of the engine this program calls.
+const void* EngineObject() {
+    static const void* object = ObjectOfFunction(&sqlite3_libversion_number);
+    return object;
+}
+
+template <typename F>
+bool Resolve(F& function, const char* name) {
+    function = reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+    return function != nullptr && EngineObject() != nullptr &&
+           ObjectOfFunction(function) == EngineObject();
+}
+
+// The entry points, each found in the engine's own library; nullopt for another version of
+// the engine or when one is missing.
+const std::optional<EngineEntryPoints>& Engine() {
+    static const std::optional<EngineEntryPoints> engine =
+        []() -> std::optional<EngineEntryPoints> {
+        if (sqlite3_libversion_number() != kExpectedEngineVersion) {
+            return std::nullopt;
+        }
+        EngineEntryPoints e;
+        if (!Resolve(e.getProvider, "sqlcipher_get_provider") ||
+            !Resolve(e.registerProvider, "sqlcipher_register_provider") ||
+            !Resolve(e.allocate, "sqlcipher_malloc") ||
+            !Resolve(e.opensslSetup, "sqlcipher_openssl_setup") ||
+            !Resolve(e.activate, "sqlcipher_activate")) {
+            return std::nullopt;
+        }
+        return e;
+    }();
+    return engine;
+}
+
+// ---- forks: a child must not hand out the IVs its parent hands out ----------------------------
+
+std::atomic<unsigned> forkGeneration{0};
+
+void AfterForkInChild() {
+    forkGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+// --- IVs: random bytes drawn from OpenSSL's generator a few kilobytes at a time. A forked child
+// starts with a copy of its parent's unused bytes; it throws them away before its first draw.
 int BufferedRandom(void* /*ctx*/, void* buffer, int length) {
     struct Pool {
         std::array<unsigned char, 4096> bytes{};
         std::size_t used = 4096;
+        unsigned generation = 0;
         ~Pool() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
     };
     thread_local Pool pool;
+    if (const unsigned generation = forkGeneration.load(std::memory_order_relaxed);
+        pool.generation != generation) {
+        OPENSSL_cleanse(pool.bytes.data(), pool.bytes.size());
+        pool.used = pool.bytes.size();
+        pool.generation = generation;
+    }
     auto* out = static_cast<unsigned char*>(buffer);
     auto left = static_cast<std::size_t>(length < 0 ? 0 : length);
     if (left > pool.bytes.size()) {
@@ -114,8 +178,8 @@ bool SameBytes(const std::vector<unsigned char>& kept, const unsigned char* byte
            (size == 0 || CRYPTO_memcmp(kept.data(), bytes, kept.size()) == 0);
 }
 
-int CachedKdf(void* ctx, const unsigned char* pass, int passSize, unsigned char* salt,
-              int saltSize, int workFactor, int keySize, unsigned char* key) {
+int CachedKdf(void* ctx, const unsigned char* pass, int passSize, unsigned char* salt, int saltSize,
+              int workFactor, int keySize, unsigned char* key) {
     static std::mutex mutex;
     static std::deque<DerivedKey> kept;
     constexpr std::size_t kKept = 8;
@@ -264,36 +328,153 @@ int CachedCipher(void* ctx, int mode, unsigned char* key, int keySize, unsigned 
     return ok ? kOk : kError;
 }
 
-bool IsOurs(void* provider) {
-    return provider != nullptr && Slot<CipherFunction>(provider, kCipherSlot) == &CachedCipher;
+// ---- the checks before the table's entries are replaced ------------------------------------
+
+// The stock functions of `table` against OpenSSL called directly, and the faster ones against
+// the stock ones: the same derived key, the same signature, the same ciphertext both ways.
+// Only called on a table that IsStockOpenSslTable accepted, whose entries are known.
+bool GivesKnownAnswers(const ProviderTable& table) {
+    const auto kdf = reinterpret_cast<KdfFunction>(table[kKdfEntry]);
+    const auto hmac = reinterpret_cast<HmacFunction>(table[kHmacEntry]);
+    const auto cipher = reinterpret_cast<CipherFunction>(table[kCipherEntry]);
+    // The backend's context starts with the cipher; these functions read nothing else of it.
+    struct {
+        const EVP_CIPHER* cipher;
+    } context{EVP_aes_256_cbc()};
+    std::array<unsigned char, 32> key{};
+    std::array<unsigned char, 16> salt{};
+    std::array<unsigned char, 16> iv{};
+    std::array<unsigned char, 64> page{};
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        page[i] = static_cast<unsigned char>(i * 7 + 1);
+    }
+    std::copy_n(page.begin() + 5, salt.size(), salt.begin());
+    std::copy_n(page.begin() + 17, iv.size(), iv.begin());
+    unsigned char pass[] = "prueba";
+    const int passSize = static_cast<int>(sizeof pass - 1);
+
+    std::array<unsigned char, 32> expected{};
+    if (PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char*>(pass), passSize, salt.data(),
+                               static_cast<int>(salt.size()), 3, static_cast<int>(key.size()),
+                               expected.data()) != 1 ||
+        kdf(&context, pass, passSize, salt.data(), static_cast<int>(salt.size()), 3,
+            static_cast<int>(key.size()), key.data()) != kOk ||
+        key != expected) {
+        return false;
+    }
+
+    std::array<unsigned char, EVP_MAX_MD_SIZE> macExpected{};
+    std::array<unsigned char, EVP_MAX_MD_SIZE> macStock{};
+    std::array<unsigned char, EVP_MAX_MD_SIZE> macOurs{};
+    unsigned int macSize = 0;
+    if (HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), page.data(), page.size(),
+             macExpected.data(), &macSize) == nullptr ||
+        hmac(&context, key.data(), static_cast<int>(key.size()), page.data(), 40, page.data() + 40,
+             24, macStock.data()) != kOk ||
+        CachedHmac(&context, key.data(), static_cast<int>(key.size()), page.data(), 40,
+                   page.data() + 40, 24, macOurs.data()) != kOk ||
+        macSize != 20 || macStock != macExpected || macOurs != macExpected) {
+        return false;
+    }
+
+    std::array<unsigned char, 64> stockOut{};
+    std::array<unsigned char, 64> ourOut{};
+    const int size = static_cast<int>(page.size());
+    if (cipher(&context, kEncrypt, key.data(), 32, iv.data(), page.data(), size, stockOut.data()) !=
+            kOk ||
+        CachedCipher(&context, kEncrypt, key.data(), 32, iv.data(), page.data(), size,
+                     ourOut.data()) != kOk ||
+        stockOut != ourOut || stockOut == page) {
+        return false;
+    }
+    std::array<unsigned char, 64> stockBack{};
+    std::array<unsigned char, 64> ourBack{};
+    return cipher(&context, kDecrypt, key.data(), 32, iv.data(), ourOut.data(), size,
+                  stockBack.data()) == kOk &&
+           CachedCipher(&context, kDecrypt, key.data(), 32, iv.data(), ourOut.data(), size,
+                        ourBack.data()) == kOk &&
+           stockBack == page && ourBack == page;
+}
+
+void Install() {
+    const std::optional<EngineEntryPoints>& engine = Engine();
+    if (!engine || Aes256Cbc() == nullptr || Hmac() == nullptr ||
+        sqlite3_initialize() != SQLITE_OK) {
+        return;
+    }
+    // One activation held for the process: the engine frees its registered table when its last
+    // keyed connection closes, and would then go back to the stock one for the next.
+    engine->activate();
+    void* current = engine->getProvider();
+    // The engine allocated its table (through its own allocator) with the size of the structure
+    // it was built with: twenty entries, or the layout is not the one written for here.
+    if (current == nullptr ||
+        sqlite3_msize(current) != static_cast<sqlite3_uint64>(sizeof(ProviderTable))) {
+        return;
+    }
+    ProviderTable entries;
+    std::memcpy(entries.data(), current, sizeof entries);
+    if (!detail::IsStockOpenSslTable(entries)) {
+        return;
+    }
+    stockCipher.store(reinterpret_cast<CipherFunction>(entries[kCipherEntry]));
+    stockKdf.store(reinterpret_cast<KdfFunction>(entries[kKdfEntry]));
+    if (!GivesKnownAnswers(entries) || pthread_atfork(nullptr, nullptr, &AfterForkInChild) != 0) {
+        return;
+    }
+    void* table = engine->allocate(static_cast<int>(sizeof entries));
+    if (table == nullptr) {
+        return;
+    }
+    entries[kRandomEntry] = reinterpret_cast<ProviderFunction>(&BufferedRandom);
+    entries[kHmacEntry] = reinterpret_cast<ProviderFunction>(&CachedHmac);
+    entries[kKdfEntry] = reinterpret_cast<ProviderFunction>(&CachedKdf);
+    entries[kCipherEntry] = reinterpret_cast<ProviderFunction>(&CachedCipher);
+    std::memcpy(table, entries.data(), sizeof entries);
+    engine->registerProvider(table);  // frees the stock table
+    installedTable.store(table);
 }
 
 }  // namespace
 
+namespace detail {
+
+std::optional<ProviderTable> StockOpenSslTable() {
+    const std::optional<EngineEntryPoints>& engine = Engine();
+    if (!engine) {
+        return std::nullopt;
+    }
+    ProviderTable table{};
+    if (engine->opensslSetup(table.data()) != kOk) {
+        return std::nullopt;
+    }
+    return table;
+}
+
+bool IsStockOpenSslTable(const ProviderTable& table) {
+    const std::optional<ProviderTable> stock = StockOpenSslTable();
+    if (!stock) {
+        return false;
+    }
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i] == nullptr || table[i] != (*stock)[i] ||
+            ObjectOfFunction(table[i]) != EngineObject()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace detail
+
 bool CachedCipherContextsActive() {
-    return IsOurs(sqlcipher_get_provider());
+    void* installed = installedTable.load();
+    return installed != nullptr && Engine() && Engine()->getProvider() == installed;
 }
 
 void UseCachedCipherContexts() {
-    if (sqlite3_libversion_number() != kExpectedEngineVersion || Aes256Cbc() == nullptr ||
-        Hmac() == nullptr || IsOurs(sqlcipher_get_provider())) {
-        return;
-    }
-    // The engine frees the registered table itself (when its last keyed connection closes),
-    // so the table comes from its allocator; it then falls back to the stock table, and the
-    // next keying here installs this one again.
-    void* table = sqlcipher_malloc(kProviderSize);
-    if (table == nullptr) {
-        return;
-    }
-    sqlcipher_openssl_setup(table);
-    stockCipher.store(Slot<CipherFunction>(table, kCipherSlot));
-    stockKdf.store(Slot<KdfFunction>(table, kKdfSlot));
-    Slot<RandomFunction>(table, kRandomSlot) = &BufferedRandom;
-    Slot<HmacFunction>(table, kHmacSlot) = &CachedHmac;
-    Slot<CipherFunction>(table, kCipherSlot) = &CachedCipher;
-    Slot<KdfFunction>(table, kKdfSlot) = &CachedKdf;
-    sqlcipher_register_provider(table);
+    static std::once_flag once;
+    std::call_once(once, Install);
 }
 
 }  // namespace morvax::db

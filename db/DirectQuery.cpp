@@ -174,8 +174,9 @@ std::vector<std::uint32_t> PoolRanks(const TextPool& pool) {
 }
 
 int TextSlot(MessageField field) {
-    return IsRecipientField(field) ? static_cast<int>(field) - static_cast<int>(MessageField::ToUser)
-                                   : static_cast<int>(field) - static_cast<int>(MessageField::FromUser);
+    return IsRecipientField(field)
+               ? static_cast<int>(field) - static_cast<int>(MessageField::ToUser)
+               : static_cast<int>(field) - static_cast<int>(MessageField::FromUser);
 }
 
 using FieldSet = std::array<bool, detail::kMessageFieldCount>;
@@ -303,7 +304,7 @@ RecipientRows ReadRecipients(Database& db, const FieldSet& needed, const FieldSe
     const std::string sql =
         "SELECT email_id" +
         FieldList({MessageField::ToUser, MessageField::ToHost, MessageField::ToDomain}, needed) +
-        " FROM rcpts";
+        " FROM rcpts ORDER BY rowid";  // as SQLite walks the table (JoinAndGroup)
     Statement statement(db, sql);
     sqlite3_stmt* s = statement.Handle();
     while (statement.Step()) {
@@ -327,7 +328,8 @@ LookupRows ReadLookup(Database& db, detail::LookupTable table) {
     for (std::size_t c = 0; c < names.size(); ++c) {
         sql += (c == 0 ? "" : ", ") + std::string(names[c]);
     }
-    sql += " FROM " + std::string(detail::LookupTableName(table));
+    // In rowid order, the order of SQLite's scans of the table (OrderMatchesAsSqlite).
+    sql += " FROM " + std::string(detail::LookupTableName(table)) + " ORDER BY rowid";
     LookupRows rows;
     rows.columns.resize(names.size());
     Statement statement(db, sql);
@@ -398,7 +400,7 @@ MatchLists MatchJoin(const detail::Join& join, const TextPool& pool, const Looku
 // ---- rows of the result --------------------------------------------------------------------
 
 // One row of the view: a recipient, its message and the lookup rows it was joined with. A
-// grouped result keeps the first such row of each group, beside the group's aggregates.
+// grouped result keeps the row that names each group (JoinAndGroup), beside its aggregates.
 struct RowRef {
     std::uint32_t message = 0;
     std::uint32_t recipient = 0;
@@ -567,8 +569,7 @@ std::vector<OutColumn> ResultColumns(Database& db, std::string_view name, const 
 // them is seen on one side only and left out whole (a message and its recipients are always
 // written together), never counted in part.
 void ScanBothTables(Database& db, const DirectPlan& plan, const FieldSet& needed,
-                    const FieldSet& ranked,
-                    MessageRows& messages, RecipientRows& recipients) {
+                    const FieldSet& ranked, MessageRows& messages, RecipientRows& recipients) {
     const bool parallel = !db.InTransaction() && !db.Path().empty();
     if (!parallel) {
         messages = ReadMessages(db, plan, needed, ranked);
@@ -627,7 +628,8 @@ class MessageIndex {
     }
     [[nodiscard]] std::uint32_t Find(std::int64_t id) const {
         if (!dense_.empty()) {
-            const std::uint64_t at = static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(low_);
+            const std::uint64_t at =
+                static_cast<std::uint64_t>(id) - static_cast<std::uint64_t>(low_);
             return at < dense_.size() ? dense_[at] : kNoRow;
         }
         auto found = sparse_.find(id);
@@ -798,8 +800,8 @@ bool PackRankKeys(const DirectResult::Data& data, const std::vector<SortKey>& ke
             const int slot = TextSlot(key.ref.field);
             const bool recipient = IsRecipientField(key.ref.field);
             source.side = recipient ? Side::Recipient : Side::Message;
-            source.ids = recipient ? data.recipients.text[slot].data()
-                                   : data.messages.text[slot].data();
+            source.ids =
+                recipient ? data.recipients.text[slot].data() : data.messages.text[slot].data();
         }
         source.largest = table.empty() ? 0 : *std::max_element(table.begin(), table.end());
         source.width = static_cast<int>(std::bit_width(source.largest));
@@ -872,8 +874,9 @@ void OrderRows(DirectResult::Data& data, const std::vector<SortKey>& keys) {
             if (key.column >= 0) {
                 const OutColumn& out = data.columns[key.column];
                 if (out.kind == ItemKind::Count) {
-                    value = NumberKey(static_cast<double>(
-                        data.counts[i * data.countItems + static_cast<std::size_t>(out.aggregate)]));
+                    value = NumberKey(
+                        static_cast<double>(data.counts[i * data.countItems +
+                                                        static_cast<std::size_t>(out.aggregate)]));
                 } else if (!data.sumNull[i]) {
                     value = NumberKey(static_cast<double>(data.sums[i]));
                 }
@@ -921,9 +924,159 @@ void OrderRows(DirectResult::Data& data, const std::vector<SortKey>& keys) {
     });
 }
 
+// ---- which row names a group ---------------------------------------------------------------
+//
+// Texts that differ only in case fall in one group, and SQLite shows the group with the texts of
+// its last row in the order its plan walks the view's rows (its sort for GROUP BY keeps that
+// order among equal keys). For the report statements the plan walks the messages through the
+// date index and each message's recipients in rowid order; without a date range it walks the
+// recipients in rowid order and looks up each one's message. The lookup tables come after
+// those two loops, each giving the rows one text matches in an order of its own. This plan
+// meets the recipients in rowid order, keeps each group's last row in SQLite's order, and puts
+// the lookup rows that could name a group in the order SQLite gives them.
+
+enum class ScanOrder : std::uint8_t {
+    MessagesByDate,  // emails by (date, email_id), then each message's rcpts by rowid
+    Recipients,      // rcpts by rowid, then each one's message
+};
+
+struct SqlitePlan {
+    ScanOrder order = ScanOrder::Recipients;
+    std::vector<std::string> loops;  // the step of each loop, the outermost first
+};
+
+// SQLite's plan for the grouped statement `jetSql`; a plan of another shape (or of another
+// engine version, which words its plans otherwise) is not covered.
+SqlitePlan ReadSqlitePlan(Database& db, std::string_view jetSql) {
+    Statement explain(db, "EXPLAIN QUERY PLAN " + TranslateJet(jetSql));
+    SqlitePlan plan;
+    while (explain.Step()) {
+        if (explain.ColumnInt(0) != 0) {
+            throw NotCovered{};  // a subquery of its own
+        }
+        const std::string_view step = explain.ColumnText(3);
+        if (step.starts_with("SCAN ") || step.starts_with("SEARCH ")) {
+            plan.loops.emplace_back(step);
+        }
+    }
+    const auto& loops = plan.loops;
+    if (loops.size() >= 2 &&
+        loops[0].starts_with("SEARCH TABLE emails USING INDEX emails_date (") &&
+        loops[1] == "SEARCH TABLE rcpts USING INDEX rcpts_email_id (email_id=?)") {
+        plan.order = ScanOrder::MessagesByDate;
+    } else if (loops.size() >= 2 && loops[0] == "SCAN TABLE rcpts" &&
+               loops[1] == "SEARCH TABLE emails USING INTEGER PRIMARY KEY (rowid=?)") {
+        plan.order = ScanOrder::Recipients;
+    } else {
+        throw NotCovered{};
+    }
+    return plan;
+}
+
+// Where SQLite's walk meets a message: by date, then email_id. The key of a group's kept row is
+// held beside the group, so that the comparison reads no other message's values.
+struct ScanPosition {
+    double date = 0;
+    std::int64_t id = 0;
+
+    bool operator>=(const ScanPosition& other) const {
+        return date > other.date || (date == other.date && id >= other.id);
+    }
+};
+
+bool SameColumn(const ColumnRef& a, std::size_t join, int column) {
+    return a.join == static_cast<int>(join) && a.column == column;
+}
+
+// Whether some text matches lookup rows whose values in `column` differ only in case: only
+// then does the order of its matches decide how a group is spelt.
+bool SpeltTwoWays(const MatchLists& lists, const std::vector<std::optional<std::string>>& column) {
+    for (std::size_t id = 0; id + 1 < lists.start.size(); ++id) {
+        const auto [rows, count] = lists.Of(static_cast<std::uint32_t>(id));
+        for (std::uint32_t a = 0; a < count; ++a) {
+            for (std::uint32_t b = a + 1; b < count; ++b) {
+                const auto& first = column[rows[a]];
+                const auto& second = column[rows[b]];
+                if (first && second && *first != *second && detail::EqualsNoCase(*first, *second)) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// Puts the rows each text matches in the order SQLite's plan gives them, for the joins whose
+// columns name groups and where that order matters. A scan of the table gives them in rowid
+// order, as they are. The automatic index SQLite builds on a table without one of its own
+// (`domains`) sorts them by the table's other columns the statement uses, as bytes (NULL
+// first), then by rowid. Any other way of reading the table is not covered.
+void OrderMatchesAsSqlite(const DirectPlan& plan, const SqlitePlan& sqlite,
+                          std::vector<MatchLists>& matches,
+                          const std::vector<LookupRows>& lookups) {
+    for (std::size_t j = 0; j < plan.joins.size(); ++j) {
+        const detail::Join& join = plan.joins[j];
+        const std::vector<std::string_view> names = detail::LookupColumns(join.table);
+        bool matters = false;
+        for (const ColumnRef& ref : plan.groupBy) {
+            matters = matters || (ref.join == static_cast<int>(j) &&
+                                  SpeltTwoWays(matches[j], lookups[j].columns[ref.column]));
+        }
+        if (!matters) {
+            continue;
+        }
+        const std::string table(detail::LookupTableName(join.table));
+        const auto read =
+            std::find_if(sqlite.loops.begin(), sqlite.loops.end(), [&](const std::string& step) {
+                return step == "SCAN TABLE " + table ||
+                       step.starts_with("SCAN TABLE " + table + " ") ||
+                       step.starts_with("SEARCH TABLE " + table + " ");
+            });
+        if (read == sqlite.loops.end()) {
+            throw NotCovered{};
+        }
+        if (*read == "SCAN TABLE " + table) {
+            continue;
+        }
+        if (*read != "SEARCH TABLE " + table + " USING AUTOMATIC COVERING INDEX (" +
+                         std::string(names[join.column]) + "=?)") {
+            throw NotCovered{};
+        }
+        std::vector<int> others;  // the index's columns after the joined one
+        for (int c = 0; c < static_cast<int>(names.size()); ++c) {
+            auto uses = [&](const ColumnRef& ref) { return SameColumn(ref, j, c); };
+            const bool used =
+                plan.selectAll || std::any_of(plan.groupBy.begin(), plan.groupBy.end(), uses) ||
+                std::any_of(plan.items.begin(), plan.items.end(),
+                            [&](const detail::SelectItem& item) { return uses(item.ref); }) ||
+                std::any_of(plan.orderBy.begin(), plan.orderBy.end(),
+                            [&](const detail::OrderKey& key) { return uses(key.ref); });
+            if (c != join.column && used) {
+                others.push_back(c);
+            }
+        }
+        const LookupRows& lookup = lookups[j];
+        auto before = [&](std::uint32_t a, std::uint32_t b) {
+            for (int c : others) {
+                const auto& x = lookup.columns[c][a];
+                const auto& y = lookup.columns[c][b];
+                if (x != y) {
+                    return !x || (y && *x < *y);
+                }
+            }
+            return a < b;
+        };
+        MatchLists& lists = matches[j];
+        for (std::size_t id = 0; id + 1 < lists.start.size(); ++id) {
+            std::sort(lists.rows.begin() + lists.start[id],
+                      lists.rows.begin() + lists.start[id + 1], before);
+        }
+    }
+}
+
 // Every recipient row joined with its message and lookup rows: as view rows, or folded into
 // groups.
-void JoinAndGroup(const DirectPlan& plan, const std::vector<MatchLists>& matches,
+void JoinAndGroup(const DirectPlan& plan, const std::vector<MatchLists>& matches, ScanOrder order,
                   DirectResult::Data& data) {
     const MessageIndex index(data.messages.id);
     const std::size_t joins = plan.joins.size();
@@ -954,6 +1107,11 @@ void JoinAndGroup(const DirectPlan& plan, const std::vector<MatchLists>& matches
     data.countItems = countColumns.size();
     RankCache ranks(data);
     GroupTable groups;
+    // Rows arrive by recipient rowid, each recipient's lookup combinations together: with
+    // SQLite walking the recipients first every row comes later in its walk than the group's
+    // kept one, and walking the messages first, every row of a later (or the same) message.
+    const bool byDate = order == ScanOrder::MessagesByDate;
+    std::vector<ScanPosition> keptAt;
     const bool wantsSum = std::any_of(data.columns.begin(), data.columns.end(),
                                       [](const OutColumn& c) { return c.kind == ItemKind::Sum; });
 
@@ -1000,11 +1158,18 @@ void JoinAndGroup(const DirectPlan& plan, const std::vector<MatchLists>& matches
                 }
                 bool added = false;
                 const std::uint32_t group = groups.FindOrAdd(key, added);
+                const ScanPosition position = byDate ? ScanPosition{data.messages.date[row.message],
+                                                                    data.messages.id[row.message]}
+                                                     : ScanPosition{};
                 if (added) {
                     data.rows.push_back(row);
+                    keptAt.push_back(position);
                     data.counts.resize(data.counts.size() + data.countItems, 0);
                     data.sums.push_back(0);
                     data.sumNull.push_back(true);
+                } else if (!byDate || position >= keptAt[group]) {
+                    data.rows[group] = row;
+                    keptAt[group] = position;
                 }
                 for (std::size_t k = 0; k < countColumns.size(); ++k) {
                     if (!data.IsNullAt(data.columns[countColumns[k]].ref, row)) {
@@ -1058,17 +1223,19 @@ FieldSet NeededFields(const DirectPlan& plan, const std::vector<OutColumn>& colu
 }
 
 std::shared_ptr<DirectResult::Data> Run(Database& db, std::string_view name,
-                                        const DirectPlan& plan,
+                                        std::string_view jetSql, const DirectPlan& plan,
                                         const std::vector<std::string>& orderBy) {
     if (plan.groupBy.size() > kMaxGroupColumns) {
         throw NotCovered{};
     }
+    const SqlitePlan sqlite = plan.Grouped() ? ReadSqlitePlan(db, jetSql) : SqlitePlan{};
     auto data = std::make_shared<DirectResult::Data>();
     data->columns = ResultColumns(db, name, plan, data->names);
     std::vector<SortKey> keys;
     for (const std::string& field : orderBy) {
-        auto found = std::find_if(data->names.begin(), data->names.end(),
-                                  [&](const std::string& n) { return detail::EqualsNoCase(n, field); });
+        auto found =
+            std::find_if(data->names.begin(), data->names.end(),
+                         [&](const std::string& n) { return detail::EqualsNoCase(n, field); });
         if (found == data->names.end()) {
             throw NotCovered{};  // SQLite names the missing column
         }
@@ -1084,7 +1251,10 @@ std::shared_ptr<DirectResult::Data> Run(Database& db, std::string_view name,
     for (const detail::OrderKey& order : plan.orderBy) {
         keys.push_back(SortKey{-1, order.ref, order.descending});
     }
-    const FieldSet needed = NeededFields(plan, data->columns);
+    FieldSet needed = NeededFields(plan, data->columns);
+    if (plan.Grouped() && sqlite.order == ScanOrder::MessagesByDate) {
+        needed[static_cast<int>(MessageField::Date)] = true;
+    }
     for (const detail::Join& join : plan.joins) {
         data->lookups.push_back(ReadLookup(db, join.table));
     }
@@ -1105,7 +1275,10 @@ std::shared_ptr<DirectResult::Data> Run(Database& db, std::string_view name,
         matches.push_back(
             MatchJoin(plan.joins[j], data->PoolOf(plan.joins[j].field), data->lookups[j]));
     }
-    JoinAndGroup(plan, matches, *data);
+    if (plan.Grouped()) {
+        OrderMatchesAsSqlite(plan, sqlite, matches, data->lookups);
+    }
+    JoinAndGroup(plan, matches, sqlite.order, *data);
     OrderRows(*data, keys);
     return data;
 }
@@ -1129,13 +1302,13 @@ std::optional<std::vector<Variant>> ReadDistinctDirect(Database& db, std::string
         const LookupRows locals = ReadLookup(db, detail::LookupTable::LocalDomains);
         // SQLite walks the table in rowid order and each row's local domains; DISTINCT keeps
         // the first value of each NOCASE class, NULL included.
-        Statement scan(db, "SELECT " + plan->column + ", " + plan->hostColumn + " FROM " +
-                               plan->table);
+        Statement scan(db,
+                       "SELECT " + plan->column + ", " + plan->hostColumn + " FROM " + plan->table);
         sqlite3_stmt* s = scan.Handle();
         TextPool hosts;
         std::vector<std::int8_t> hostIsLocal(1, 0);  // by host id: -1 not worked out yet
-        TextPool users;                               // every value met in a local row
-        TextPool seen;                                // folded values listed so far
+        TextPool users;                              // every value met in a local row
+        TextPool seen;                               // folded values listed so far
         std::string folded;
         bool nullListed = false;
         std::vector<Variant> values;
@@ -1195,11 +1368,12 @@ std::optional<DirectResult> ReadNamedQueryDirect(Database& db, std::string_view 
         return std::nullopt;
     }
     try {
-        std::optional<DirectPlan> plan = detail::ParseDirectPlan(GetQuerySql(db, name));
+        const std::string jetSql = GetQuerySql(db, name);
+        std::optional<DirectPlan> plan = detail::ParseDirectPlan(jetSql);
         if (!plan) {
             return std::nullopt;
         }
-        return DirectResult(Run(db, name, *plan, orderBy));
+        return DirectResult(Run(db, name, jetSql, *plan, orderBy));
     } catch (const NotCovered&) {
         return std::nullopt;
     } catch (const DbError&) {

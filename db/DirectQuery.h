@@ -7,6 +7,15 @@
 // orders by numbers instead of texts. The rows and values are the ones the view gives; any
 // statement of another shape, any stored value of an unexpected type, and any failure leave
 // the reading to SQLite.
+//
+// Texts that differ only in case ("Mail.Example.com", "mail.example.com") fall in one group, and
+// the view spells the group as its last row in the order SQLite's plan walks the rows: the
+// messages by date (then email_id) and each one's recipients by rowid when the statement has a
+// date range, the recipients by rowid without one; among the lookup rows one text matches, by
+// rowid, or by the bytes of the table's other columns the statement uses, then rowid, when SQLite
+// reads `domains` through an automatic index. The plan reads SQLite's query plan for each grouped
+// statement and spells its groups the same way; a plan that walks the rows in any other order
+// leaves the statement to SQLite.
 #pragma once
 
 #include <cstddef>

@@ -3,15 +3,19 @@
 // (the sqlcipher shell, as an outside reader of the database would use it).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "db/CipherProvider.h"
 #include "db/Compact.h"
 #include "db/ConnectString.h"
-#include "db/DbError.h"
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "db/Statement.h"
 #include "tests/db/DbTestSupport.h"
 
@@ -83,6 +87,50 @@ TEST(CachedCipherContexts, FilesStayReadableByTheStockEngineBothWays) {
     EXPECT_ANY_THROW(wrong.Open(file, ";PWD=otra"));
 }
 
+// A function of this program, for a table entry that points elsewhere.
+void Elsewhere() {}
+
+// The entries are replaced only in the table the engine's OpenSSL backend fills, in the
+// engine's library: one entry moved, swapped or pointing into this program refuses it.
+TEST(CachedCipherContexts, OnlyTheEnginesOwnOpenSslTableIsReplaced) {
+    const std::optional<detail::ProviderTable> stock = detail::StockOpenSslTable();
+    ASSERT_TRUE(stock.has_value());
+    EXPECT_TRUE(detail::IsStockOpenSslTable(*stock));
+    for (std::size_t i = 0; i < stock->size(); ++i) {
+        SCOPED_TRACE(i);
+        detail::ProviderTable elsewhere = *stock;
+        elsewhere[i] = &Elsewhere;
+        EXPECT_FALSE(detail::IsStockOpenSslTable(elsewhere));
+        detail::ProviderTable swapped = *stock;
+        std::swap(swapped[i], swapped[(i + 1) % swapped.size()]);
+        EXPECT_FALSE(detail::IsStockOpenSslTable(swapped));
+    }
+}
+
+// A forked child starts with a copy of its parent's buffer of random bytes and must throw it
+// away: the salt of a new file (its first 16 bytes) is the next draw in both.
+TEST(CachedCipherContexts, AForkedChildDrawsOtherRandomBytesThanItsParent) {
+    ScratchDir dir;
+    Database::Create(dir / "before.mdb", ConnectString).Close();  // the buffer partly used
+    ASSERT_TRUE(CachedCipherContextsActive());
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        try {
+            Database::Create(dir / "child.mdb", ConnectString).Close();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    Database::Create(dir / "parent.mdb", ConnectString).Close();
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(test::FileBytes(dir / "child.mdb").substr(0, 16),
+              test::FileBytes(dir / "parent.mdb").substr(0, 16));
+}
+
 TEST(CachedCipherContexts, RememberedKeysBelongToTheirPasswordAndFile) {
     ScratchDir dir;
     const fs::path first = dir / "first.mdb";
@@ -143,14 +191,15 @@ TEST(CachedCipherContexts, AWriteCutShortIsRolledBackInFilesOfEitherPageSize) {
         const fs::path cut = dir / "cut.mdb";
         const std::string size = "PRAGMA cipher_page_size = " + std::to_string(pageSize) + ";\n";
         Shell(file,
-              size + "CREATE TABLE t (v TEXT);\n"
-                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)\n"
-                     "INSERT INTO t (v) SELECT hex(randomblob(40)) FROM n;\n");
+              size +
+                  "CREATE TABLE t (v TEXT);\n"
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)\n"
+                  "INSERT INTO t (v) SELECT hex(randomblob(40)) FROM n;\n");
         // A small page cache spills the changed pages into the file before the commit; the
         // copy taken then is what a crash would leave.
         Shell(file, size + "PRAGMA cache_size = 5;\nBEGIN;\nUPDATE t SET v = 'x';\n.system cp '" +
-                        file.string() + "' '" + cut.string() + "'\n.system cp '" +
-                        file.string() + "-journal' '" + cut.string() + "-journal'\nROLLBACK;\n");
+                        file.string() + "' '" + cut.string() + "'\n.system cp '" + file.string() +
+                        "-journal' '" + cut.string() + "-journal'\nROLLBACK;\n");
         ASSERT_TRUE(fs::exists(cut.string() + "-journal"));
         ASSERT_NE(test::FileBytes(cut), test::FileBytes(file));
 
