@@ -10,6 +10,7 @@
 #include "db/DbError.h"
 #include "db/Recordset.h"
 #include "db/VariantToText.h"
+#include "printengine/CsvExport.h"
 
 namespace morvax::cli {
 
@@ -95,13 +96,16 @@ void CsvReportLauncher::ShowReport(std::string_view reportFile, std::string_view
         db::Recordset rows = db::Recordset::OpenTable(DatabaseConnection, *source);
         std::vector<std::string> fields;
         for (int i = 0; i < rows.FieldCount(); ++i) {
-            fields.push_back(rows.FieldName(i));
+            fields.push_back(printengine::SpreadsheetText(rows.FieldName(i)));
         }
         WriteRow(out, fields);
         while (!rows.IsEOF()) {
             for (int i = 0; i < rows.FieldCount(); ++i) {
+                const db::Variant value = rows.GetField(rows.FieldName(i));
                 fields[static_cast<std::size_t>(i)] =
-                    VariantToText(rows.GetField(rows.FieldName(i)));
+                    std::holds_alternative<std::string>(value)
+                        ? printengine::SpreadsheetText(std::get<std::string>(value))
+                        : VariantToText(value);
             }
             WriteRow(out, fields);
             ++rows_;

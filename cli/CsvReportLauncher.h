@@ -25,8 +25,9 @@ class CsvReportLauncher : public ReportLauncher {
     explicit CsvReportLauncher(std::string outputFile) : outputFile_(std::move(outputFile)) {}
 
     // Writes a heading row with the column names, then every row of the report's data on
-    // DatabaseConnection, each field as VariantToText gives it. A failure is printed on stderr
-    // in Spanish and leaves Succeeded() false.
+    // DatabaseConnection, each field as VariantToText gives it; text values (not numbers or
+    // dates) through printengine::SpreadsheetText, so that no field runs as a formula. A failure is
+    // printed on stderr in Spanish and leaves Succeeded() false.
     void ShowReport(std::string_view reportFile, std::string_view title, int optionFlag) override;
 
     [[nodiscard]] bool Succeeded() const { return succeeded_; }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// morvax-cli local-domains [--set DOMAIN...]: lists the local domains, or replaces them as
-// "Aceptar" on the page "Definir dominios locales ..." does.
+// morvax-cli local-domains [--set DOMAIN... | --clear]: lists the local domains, or replaces
+// them as "Aceptar" on the page "Definir dominios locales ..." does.
 #include <cstdio>
 
 #include "cli/Commands.h"
@@ -12,29 +12,47 @@ namespace morvax::cli {
 
 namespace {
 constexpr const char* kLocalDomainsUsage =
-    "Uso: morvax-cli [--db FICHERO] local-domains [--set DOMINIO...]\n"
+    "Uso: morvax-cli [--db FICHERO] local-domains [--set DOMINIO... | --clear]\n"
     "Sin opciones lista los dominios locales, uno por línea; --set los sustituye por los dados\n"
-    "(sin ninguno, la lista queda vacía).\n";
+    "y --clear deja la lista vacía.\n";
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "Error: %s\n%s", message.c_str(), kLocalDomainsUsage);
+    return kExitUsage;
 }
+}  // namespace
 
 int RunLocalDomainsCommand(const GlobalOptions& global, const std::vector<std::string>& args) {
     bool set = false;
+    bool clear = false;
     std::vector<std::string> domains;
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
             std::fputs(kLocalDomainsUsage, stdout);
             return kExitOk;
         }
-        if (!set && a == "--set") {
+        if (!set && !clear && a == "--set") {
             set = true;
             continue;
         }
+        if (!set && !clear && a == "--clear") {
+            clear = true;
+            continue;
+        }
         if (!set) {
-            std::fprintf(stderr, "Error: argumento inesperado \"%s\"\n%s", a.c_str(),
-                         kLocalDomainsUsage);
-            return kExitUsage;
+            return UsageError("argumento inesperado \"" + a + "\"");
+        }
+        // An empty domain would make every host local (each report matches a host by the
+        // domain's suffix), and none begins with '-': that is an option in the wrong place.
+        if (a.empty() || a.front() == '-') {
+            return UsageError("dominio no válido \"" + a + "\"");
         }
         domains.push_back(a);
+    }
+    if (set && domains.empty()) {
+        // A script whose list of domains came out empty must not wipe the table; emptying it
+        // is asked for by name.
+        return UsageError("--set necesita al menos un dominio; para vaciar la lista use --clear");
     }
     if (!OpenDatabaseFor(global)) {
         return kExitDatabase;
@@ -42,7 +60,7 @@ int RunLocalDomainsCommand(const GlobalOptions& global, const std::vector<std::s
     StderrPrompts prompts;
     LocalDomainsModel model(prompts);
     int status = kExitOk;
-    if (set) {
+    if (set || clear) {
         model.List().Clear();
         for (std::string& domain : domains) {
             model.List().Append(std::move(domain));

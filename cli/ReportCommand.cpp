@@ -2,7 +2,9 @@
 // morvax-cli report KIND ...: a report request made as the report page makes it (the same
 // models prepare the selection tables, the named query and reportdates), with the report's
 // rows written by the CSV launcher.
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,7 +31,9 @@ constexpr const char* kReportUsage =
     "         [--output FICHERO.pdf|.png|.csv]\n"
     "TIPO: users | user-domains | user-countries | domains | countries | international-domains\n"
     "FECHA: \"AAAA-MM-DD HH:MM:SS\"; por omisión, del primer al último mensaje guardado.\n"
-    "--larger-than (solo users): 10000, 50000, 100000, 500000, 1000000 o 2000000.\n";
+    "--larger-than (solo users): 10000, 50000, 100000, 500000, 1000000 o 2000000.\n"
+    "En el CSV, un texto que empieza por =, +, -, @, tabulador o retorno lleva delante un\n"
+    "apóstrofo (') para que la hoja de cálculo no lo ejecute como fórmula.\n";
 
 enum class Kind { Users, UserDomains, UserCountries, Domains, Countries, International };
 
@@ -70,6 +74,15 @@ int UsageError(const std::string& message) {
     return kExitUsage;
 }
 
+// True for a file name whose extension picks an output of RenderReportToFile, in any case.
+bool KnownOutputFormat(const std::string& output) {
+    std::string extension = std::filesystem::path(output).extension().string();
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension == ".pdf" || extension == ".png" || extension == ".csv";
+}
+
 bool Accepts(Kind kind, std::string_view option) {
     const bool userPage =
         kind == Kind::Users || kind == Kind::UserDomains || kind == Kind::UserCountries;
@@ -101,9 +114,11 @@ std::optional<int> Parse(const std::vector<std::string>& args, ReportOptions& op
     options.kind = kind->second;
     for (std::size_t i = 1; i < args.size(); ++i) {
         std::string option = args[i];
+        if (option.rfind("--", 0) != 0) {
+            return UsageError("argumento inesperado \"" + option + "\"");
+        }
         std::optional<std::string> value;
-        if (const std::size_t eq = option.find('=');
-            option.rfind("--", 0) == 0 && eq != std::string::npos) {
+        if (const std::size_t eq = option.find('='); eq != std::string::npos) {
             value = option.substr(eq + 1);
             option.resize(eq);
         }
@@ -142,6 +157,16 @@ std::optional<int> Parse(const std::vector<std::string>& args, ReportOptions& op
         } else {
             return UsageError("opción desconocida " + option);
         }
+    }
+    // Refused here, before the request touches the database, as the page would refuse them.
+    if (options.from && options.to && *options.to < *options.from) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(texts::kDateOrderError.size()),
+                     texts::kDateOrderError.data());
+        return kExitUsage;
+    }
+    if (!options.output.empty() && !KnownOutputFormat(options.output)) {
+        return UsageError("formato de salida desconocido \"" + options.output +
+                          "\": use .pdf, .png o .csv");
     }
     if (options.largerThan) {
         bool known = false;

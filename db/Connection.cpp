@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 
 #include <cctype>
+#include <thread>
 
 #include "db/DbError.h"
 #include "db/Variant.h"
@@ -10,6 +11,11 @@
 namespace morvax::db::detail {
 
 namespace {
+
+// How often a connection waiting for a lock tries again. The engine's own wait backs off to
+// tries 100 ms apart, which nearly never meets the moment between an import's commit and its
+// next batch: a deletion waiting for the write lock would time out behind any long import.
+constexpr std::chrono::milliseconds kLockPoll{1};
 
 // Idle statements kept per connection; beyond this a released statement is finalized. The
 // row sets need a handful (one select, insert and update per table and column set).
@@ -281,6 +287,28 @@ std::shared_ptr<const TableInfo> Connection::Table(std::string_view name) {
     auto shared = std::make_shared<const TableInfo>(std::move(info));
     tables_.emplace(std::move(key), shared);
     return shared;
+}
+
+void Connection::SetBusyTimeout(std::chrono::milliseconds timeout) {
+    busyTimeout_ = timeout;
+    const int rc = timeout.count() > 0 ? sqlite3_busy_handler(handle_, &WaitForLock, this)
+                                       : sqlite3_busy_handler(handle_, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        throw DbError::FromSqlite(handle_, rc);
+    }
+}
+
+int Connection::WaitForLock(void* connection, int attempts) noexcept {
+    auto* self = static_cast<Connection*>(connection);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0) {
+        self->busySince_ = now;
+    }
+    if (now - self->busySince_ >= self->busyTimeout_) {
+        return 0;
+    }
+    std::this_thread::sleep_for(kLockPoll);
+    return 1;
 }
 
 void Connection::BeforeWrite() {

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -93,6 +94,10 @@ class Connection {
     // (SQLITE_ERROR, "no such table") when there is no such object.
     [[nodiscard]] std::shared_ptr<const TableInfo> Table(std::string_view name);
 
+    // How long a statement waits for a lock another connection holds; zero fails at once with
+    // SQLITE_BUSY. Throws DbError.
+    void SetBusyTimeout(std::chrono::milliseconds timeout);
+
     // The fault seam: called before every step of a data-changing statement and before every
     // COMMIT; throws the planned error when the plan says so.
     void BeforeWrite();
@@ -102,6 +107,7 @@ class Connection {
 
   private:
     [[nodiscard]] int SchemaVersion();
+    static int WaitForLock(void* connection, int attempts) noexcept;
 
     sqlite3* handle_;
     bool closed_ = false;
@@ -109,6 +115,8 @@ class Connection {
     std::unordered_map<std::string, std::shared_ptr<const TableInfo>>
         tables_;  // key: lower-case name
     int tablesSchemaVersion_ = -1;
+    std::chrono::milliseconds busyTimeout_{0};
+    std::chrono::steady_clock::time_point busySince_;
     std::optional<WriteFault> fault_;
     long writesSeen_ = 0;
     bool faultTripped_ = false;

@@ -2,11 +2,16 @@
 // Opening, keying and checking a database file; plain statements and transactions.
 #include "db/Database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -53,6 +58,12 @@ void SetUpEngine() {
 
 constexpr int kThreadingFlags = SQLITE_OPEN_NOMUTEX;
 
+// How often Begin follows the file to a new one before giving up: each time takes a whole
+// compaction by another process between two grants of the write lock.
+constexpr int kMaxReopensPerBegin = 3;
+
+std::atomic<std::uint64_t> lastGeneration{0};
+
 // Every write permission bit cleared: the file's read-only attribute. Checked by hand because
 // SQLite only notices it when the process lacks the right (root writes such files anyway).
 bool IsWriteProtected(const fs::path& path) {
@@ -79,7 +90,7 @@ void Configure(detail::Connection& core, std::string_view connect,
         UseCachedCipherContexts();
         Check(handle, sqlite3_key(handle, password.data(), static_cast<int>(password.size())));
     }
-    Check(handle, sqlite3_busy_timeout(handle, static_cast<int>(busyTimeout.count())));
+    core.SetBusyTimeout(busyTimeout);
     RegisterJetFunctions(handle);
 }
 
@@ -171,7 +182,9 @@ Database::~Database() {
 Database::Database(Database&& other) noexcept
     : core_(std::move(other.core_)),
       path_(std::move(other.path_)),
-      connect_(std::move(other.connect_)) {}
+      connect_(std::move(other.connect_)),
+      options_(other.options_),
+      generation_(other.generation_) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
@@ -179,12 +192,28 @@ Database& Database::operator=(Database&& other) noexcept {
         core_ = std::move(other.core_);
         path_ = std::move(other.path_);
         connect_ = std::move(other.connect_);
+        options_ = other.options_;
+        generation_ = other.generation_;
     }
     return *this;
 }
 
+void Database::Adopt(std::shared_ptr<detail::Connection> core, const fs::path& path,
+                     std::string_view connect, const OpenOptions& options) {
+    core_ = std::move(core);
+    path_ = path;
+    connect_ = connect;
+    options_ = options;
+    generation_ = ++lastGeneration;
+}
+
 void Database::Open(const fs::path& path, std::string_view connect, const OpenOptions& options) {
     Close();
+    if (path.empty()) {
+        // SQLite would open a private temporary database for it, empty and gone at close.
+        throw DbError(SQLITE_CANTOPEN,
+                      std::string(sqlite3_errstr(SQLITE_CANTOPEN)) + ": no file name given");
+    }
     std::error_code ec;
     if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec) {
         // SQLite would take an empty file for an empty database; ours always has a schema.
@@ -229,9 +258,7 @@ void Database::Open(const fs::path& path, std::string_view connect, const OpenOp
         }
         RunNative(core, "PRAGMA synchronous = FULL");
     }
-    core_ = std::move(core);
-    path_ = path;
-    connect_ = connect;
+    Adopt(std::move(core), path, connect, options);
 }
 
 Database Database::Create(const fs::path& path, std::string_view connect) {
@@ -239,18 +266,34 @@ Database Database::Create(const fs::path& path, std::string_view connect) {
     if (fs::exists(path, ec) || ec) {
         throw DbError(kDatabaseExists, "the file already exists: " + PathText(path));
     }
-    SetUpEngine();
-    auto core = Connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kThreadingFlags,
-                        connect, kDefaultBusyTimeout);
-    // Writing the header makes the file a database at once (SQLite creates it lazily).
-    RunNative(core,
-              "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL; "
-              "BEGIN IMMEDIATE; PRAGMA user_version = 0; COMMIT");
-    Database db;
-    db.core_ = std::move(core);
-    db.path_ = path;
-    db.connect_ = connect;
-    return db;
+    // Made here, empty, for its mode: the engine would create it readable by everyone (0644
+    // less the umask), and its journals take the database file's mode. O_EXCL also refuses a
+    // file that appeared since the check above.
+    const int fd = ::open(PathText(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EEXIST) {
+            throw DbError(kDatabaseExists, "the file already exists: " + PathText(path));
+        }
+        throw DbError(SQLITE_CANTOPEN, std::string(std::strerror(error)) + ": " + PathText(path));
+    }
+    ::close(fd);
+    try {
+        SetUpEngine();
+        auto core =
+            Connect(path, SQLITE_OPEN_READWRITE | kThreadingFlags, connect, kDefaultBusyTimeout);
+        // Writing the header makes the file a database at once (an empty file is one to the
+        // engine only until something else writes to it).
+        RunNative(core,
+                  "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL; "
+                  "BEGIN IMMEDIATE; PRAGMA user_version = 0; COMMIT");
+        Database db;
+        db.Adopt(std::move(core), path, connect, OpenOptions{});
+        return db;
+    } catch (...) {
+        fs::remove(path, ec);
+        throw;
+    }
 }
 
 void Database::Close() noexcept {
@@ -286,8 +329,58 @@ void Database::ExecuteNative(std::string_view sql) {
     RunNative(Core(), sql);
 }
 
+bool Database::FileReplaced() const noexcept {
+    if (!core_) {
+        return false;
+    }
+    // The engine compares the inode of the descriptor it opened with a stat of the path (a
+    // missing path counts as moved), so this needs no identity of our own taken at open,
+    // which a rename between the engine's open and ours could get wrong.
+    int moved = 0;
+    if (sqlite3_file_control(core_->Handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) !=
+        SQLITE_OK) {
+        return false;  // a file system the engine cannot tell this for
+    }
+    return moved != 0;
+}
+
+void Database::Reopen() {
+    (void)Core();
+    Database fresh;
+    fresh.Open(path_, connect_, options_);
+    *this = std::move(fresh);
+}
+
 void Database::Begin() {
-    RunNative(Core(), "BEGIN IMMEDIATE");
+    for (int reopens = 0;; ++reopens) {
+        RunNative(Core(), "BEGIN IMMEDIATE");
+        if (!FileReplaced()) {
+            return;
+        }
+        Rollback();
+        if (reopens == kMaxReopensPerBegin) {
+            throw DbError(SQLITE_BUSY,
+                          "the database file keeps being replaced: " + PathText(path_));
+        }
+        Reopen();
+    }
+}
+
+bool Database::TryBegin() {
+    Core()->SetBusyTimeout(std::chrono::milliseconds{0});
+    // Begin may have reopened: the connection whose wait is set back is the current one.
+    const auto restore = [this] { core_->SetBusyTimeout(options_.busyTimeout); };
+    try {
+        Begin();
+    } catch (const DbError& error) {
+        restore();
+        if (error.code() == SQLITE_BUSY) {
+            return false;
+        }
+        throw;
+    }
+    restore();
+    return true;
 }
 
 void Database::Commit() {

@@ -52,10 +52,24 @@ class Database {
     // first.
     void Open(const std::filesystem::path& path, std::string_view connect,
               const OpenOptions& options = {});
-    // Creates a new empty database file keyed from `connect` and opens it. Throws DbError
-    // kDatabaseExists when something already exists at `path`.
+    // Creates a new empty database file keyed from `connect`, readable and writable by its
+    // owner only (0600), and opens it. Throws DbError kDatabaseExists when something already
+    // exists at `path`; on any failure no file is left there.
     [[nodiscard]] static Database Create(const std::filesystem::path& path,
                                          std::string_view connect);
+
+    // True when the file now at Path() is not the one this connection has open: a compaction
+    // (of this process or another) renamed its copy over it, or the file was moved or removed.
+    // The answer can change at any moment unless the write lock is held (Begin). False when
+    // closed.
+    [[nodiscard]] bool FileReplaced() const noexcept;
+    // Opens Path() again with the connect text and options of the last open, in place of this
+    // connection: statements and row sets prepared on the old one are closed (using them
+    // throws a misuse error). Throws DbError as Open does, leaving the connection as it was.
+    void Reopen();
+    // Different after each open (Open, Create, Reopen): a statement prepared under another
+    // value belongs to a connection that is closed now.
+    [[nodiscard]] std::uint64_t Generation() const noexcept { return generation_; }
 
     // Releases the file (a row set or statement still alive keeps the handle until it goes).
     void Close() noexcept;
@@ -70,7 +84,15 @@ class Database {
     void ExecuteNative(std::string_view sql);
 
     // BEGIN IMMEDIATE / COMMIT / ROLLBACK. Prefer the Transaction guard (Transaction.h).
+    // Begin waits up to the busy timeout for the write lock (SQLITE_BUSY after it). Holding
+    // the lock, it makes sure the connection's file is still the file at Path(): when a
+    // compaction replaced it meanwhile, it rolls back, reopens the path (Reopen: Generation
+    // changes) and begins there, so nothing is ever written into a file that has lost its
+    // name.
     void Begin();
+    // Begin without waiting: false, with no transaction open, when another connection holds
+    // the write lock.
+    [[nodiscard]] bool TryBegin();
     void Commit();
     void Rollback() noexcept;
     [[nodiscard]] bool InTransaction() const noexcept;
@@ -91,9 +113,14 @@ class Database {
     [[nodiscard]] const std::shared_ptr<detail::Connection>& Core() const;
 
   private:
+    void Adopt(std::shared_ptr<detail::Connection> core, const std::filesystem::path& path,
+               std::string_view connect, const OpenOptions& options);
+
     std::shared_ptr<detail::Connection> core_;
     std::filesystem::path path_;
     std::string connect_;
+    OpenOptions options_;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace morvax::db

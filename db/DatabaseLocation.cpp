@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "db/Compact.h"
 #include "db/ConnectString.h"
 #include "db/DbError.h"
 
@@ -56,6 +57,8 @@ bool OpenDatabase() {
     } catch (const db::DbError&) {
         return false;
     }
+    // A copy left beside the file by an interrupted compaction would otherwise stay there.
+    db::ClearCompactionLeftovers(DatabaseConnection, leftover);
     return true;
 }
 

@@ -33,7 +33,9 @@ void WriteDatabasePath(std::string_view title, RegistryStore& registry);
 
 // Opens DatabaseConnection on databasePath; true when it is open afterwards. A compacted copy
 // left as databasePath + "$$$" with no file at databasePath (a compaction stopped after the
-// old file was deleted) is first moved into place.
+// old file was deleted) is first moved into place. Once the file is open, what an interrupted
+// compaction left beside it (the "$$$" copy, files being built) is removed, unless another
+// connection is writing or compacting right then (db::ClearCompactionLeftovers).
 [[nodiscard]] bool OpenDatabase();
 
 }  // namespace morvax

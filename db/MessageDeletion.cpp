@@ -2,13 +2,11 @@
 // Deletion of messages by date and compaction of the database file in place.
 #include "db/MessageDeletion.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "db/Compact.h"
 #include "db/ConnectString.h"
 #include "db/DatabaseLocation.h"
 #include "db/DbError.h"
+#include "db/Transaction.h"
 #include "platform/UserPrompts.h"
 #include "resources/Texts.h"
 
@@ -27,9 +25,12 @@ DeletionOutcome DeleteMessagesInRange(const DateRange& range, UserPrompts& promp
     bool deleted = false;
     try {
         // One statement instead of a walk over the selected rows: the same rows go, in one
-        // transaction.
+        // transaction, in the file now at the path (a compaction elsewhere may have replaced
+        // the one the connection opened).
+        db::Transaction transaction(DatabaseConnection);
         DatabaseConnection.Execute("DELETE FROM [emails] " + DeletionCondition(range));
         deleted = DatabaseConnection.Changes() > 0;
+        transaction.Commit();
     } catch (const db::DbError&) {
         prompts.Show(texts::kDatabaseAccessError, texts::kMorvax, PromptIcon::Error);
         return DeletionOutcome::DeleteFailed;
@@ -41,22 +42,19 @@ DeletionOutcome DeleteMessagesInRange(const DateRange& range, UserPrompts& promp
 }
 
 bool CompactAndReopen(UserPrompts& prompts) {
-    namespace fs = std::filesystem;
     const std::string compacted = databasePath + std::string(kCompactSuffix);
     if (DatabaseConnection.IsOpen()) {
         DatabaseConnection.Close();
     }
+    // The copy replaces the old file in one rename, so there is never a moment without a
+    // database file under the name, and under the file's write lock, so an import running in
+    // another process neither loses a batch to the old file nor misses the new one.
     try {
-        db::CompactDatabase(databasePath, compacted, db::CompactLocale, ConnectString);
+        db::CompactInPlace(databasePath, compacted, db::CompactLocale, ConnectString);
     } catch (const db::DbError&) {
         prompts.Show(texts::kCompactionError, texts::kMorvax, PromptIcon::Error);
         return false;
     }
-    // The copy replaces the old file in one rename, so there is never a moment without a
-    // database file under the name. Should the rename fail, the old file is opened again and
-    // the copy stays beside it.
-    std::error_code ec;
-    fs::rename(compacted, databasePath, ec);
     try {
         DatabaseConnection.Open(databasePath, ConnectString);
     } catch (const db::DbError&) {

@@ -35,12 +35,13 @@ enum class DeletionOutcome {
 // de Datos", caption "MORVAX"); the deletion is all or nothing.
 DeletionOutcome DeleteMessagesInRange(const DateRange& range, UserPrompts& prompts);
 
-// Closes DatabaseConnection, writes a compacted copy to databasePath + "$$$", puts it in the
-// place of databasePath and opens it. When the compaction fails (a leftover "$$$" file, a full
-// disk) the file at databasePath is untouched and the connection stays closed; when the copy
-// cannot be moved into place the old file is opened again. A failure of the compaction or of the
-// reopen is told ("Error, Abriendo la Base de Datos\nDespués de eliminar mensajes", caption
-// "MORVAX") and gives false.
+// Closes DatabaseConnection, compacts the file in place (db::CompactInPlace: under the file's
+// write lock, a compacted copy written to databasePath + "$$$" is renamed over databasePath;
+// a "$$$" left by an interrupted compaction is replaced) and opens it again. When the
+// compaction fails (a full disk, the write lock held by another program past the busy
+// timeout) the file at databasePath is untouched and the connection stays closed. A failure
+// of the compaction or of the reopen is told ("Error, Abriendo la Base de Datos\nDespués de
+// eliminar mensajes", caption "MORVAX") and gives false.
 bool CompactAndReopen(UserPrompts& prompts);
 
 // The state of the page "Eliminar mensajes...".

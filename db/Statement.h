@@ -54,9 +54,9 @@ class Statement {
     Statement& BindOptionalText(int index, std::optional<std::string_view> text);
     // The date value (days since 30 December 1899); NULL for an invalid date-time.
     Statement& BindDate(int index, const DateTime& value);
-    // Decimal text for a numeric column, converted as the row set's SetField does: blank
-    // text is NULL, an integer is bound as an integer, a decimal fraction as a double; any
-    // other text throws DbError kConversionError.
+    // Decimal text for a numeric column: blank text is NULL, an integer is bound as an
+    // integer, a decimal fraction as a double; any other text (a size logged as "12a") is bound
+    // as NULL, as an absent value would be.
     Statement& BindNumber(int index, std::string_view text);
     Statement& BindVariant(int index, const Variant& value);
     // Index of a named parameter (":name", "?NNN"); throws DbError kItemNotFound.

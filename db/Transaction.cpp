@@ -26,18 +26,37 @@ void Transaction::Commit() {
 // Savepoints of one name nest: ROLLBACK TO and RELEASE address the innermost one, which is
 // the guard's own as long as the guards live on the stack.
 Savepoint::Savepoint(Database& db) : db_(db) {
-    db_.ExecuteNative("SAVEPOINT morvax_savepoint");
+    if (!db_.InTransaction()) {
+        db_.Begin();
+        ownsTransaction_ = true;
+    }
+    try {
+        db_.ExecuteNative("SAVEPOINT morvax_savepoint");
+    } catch (...) {
+        if (ownsTransaction_) {
+            db_.Rollback();
+        }
+        throw;
+    }
 }
 
 Savepoint::~Savepoint() {
-    if (!released_ && db_.IsOpen()) {
-        sqlite3_exec(db_.Handle(), "ROLLBACK TO morvax_savepoint; RELEASE morvax_savepoint",
-                     nullptr, nullptr, nullptr);
+    if (released_ || !db_.IsOpen()) {
+        return;
     }
+    if (ownsTransaction_) {
+        db_.Rollback();
+        return;
+    }
+    sqlite3_exec(db_.Handle(), "ROLLBACK TO morvax_savepoint; RELEASE morvax_savepoint", nullptr,
+                 nullptr, nullptr);
 }
 
 void Savepoint::Release() {
     db_.ExecuteNative("RELEASE morvax_savepoint");
+    if (ownsTransaction_) {
+        db_.Commit();
+    }
     released_ = true;
 }
 

@@ -7,8 +7,9 @@ namespace morvax::db {
 
 class Database;
 
-// BEGIN IMMEDIATE: the write lock is taken at once, so a later write cannot fail on a lock
-// that another connection took in between. Throws DbError (SQLITE_BUSY past the timeout).
+// BEGIN IMMEDIATE (Database::Begin): the write lock is taken at once, so a later write cannot
+// fail on a lock that another connection took in between, and on the file now at the
+// database's path. Throws DbError (SQLITE_BUSY past the timeout).
 class Transaction {
   public:
     explicit Transaction(Database& db);
@@ -26,7 +27,8 @@ class Transaction {
 };
 
 // A savepoint: nests inside a transaction (one message inside an import batch); outside one
-// it is a transaction of its own. Release keeps the work, anything else undoes it.
+// it begins a transaction of its own as Transaction does (the write lock, on the file now at
+// the path), which Release commits. Release keeps the work, anything else undoes it.
 class Savepoint {
   public:
     explicit Savepoint(Database& db);
@@ -34,10 +36,12 @@ class Savepoint {
     Savepoint(const Savepoint&) = delete;
     Savepoint& operator=(const Savepoint&) = delete;
 
+    // Throws DbError; the savepoint then stays open and the destructor undoes it.
     void Release();
 
   private:
     Database& db_;
+    bool ownsTransaction_ = false;
     bool released_ = false;
 };
 

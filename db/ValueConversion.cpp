@@ -28,7 +28,7 @@ std::string_view Trim(std::string_view text) {
 
 }  // namespace
 
-SqlValue NumberFromText(std::string_view text) {
+SqlValue NumberFromText(std::string_view text, BadNumber bad) {
     std::string_view digits = Trim(text);
     if (digits.empty()) {
         return std::monostate{};
@@ -45,6 +45,9 @@ SqlValue NumberFromText(std::string_view text) {
     auto [realEnd, realEc] = std::from_chars(digits.data(), digits.data() + digits.size(), real);
     if (realEc == std::errc() && realEnd == digits.data() + digits.size() && std::isfinite(real)) {
         return real;
+    }
+    if (bad == BadNumber::Null) {
+        return std::monostate{};
     }
     ConversionError(text);
 }
@@ -83,7 +86,7 @@ SqlValue ForColumn(const ColumnInfo& column, const Variant& value) {
                     case Affinity::Integer:
                     case Affinity::Real:
                     case Affinity::Numeric:
-                        return NumberFromText(v);
+                        return NumberFromText(v, BadNumber::Throw);
                     default:
                         return v;
                 }

@@ -18,9 +18,15 @@ namespace morvax::db::detail {
 // A value ready to bind: NULL, integer, real or text.
 using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string>;
 
+// What NumberFromText makes of text that is no number.
+enum class BadNumber {
+    Null,   // a value read from outside, such as a log's "size=12a": the number is unknown
+    Throw,  // a field set through a row set: DbError kConversionError, as Jet refused it
+};
+
 // Decimal text for a numeric column: blank → NULL, an integer → integer, a decimal fraction
-// or exponent → real. Throws DbError kConversionError for anything else.
-[[nodiscard]] SqlValue NumberFromText(std::string_view text);
+// or exponent → real; any other text (trailing letters, infinities) as `bad` says.
+[[nodiscard]] SqlValue NumberFromText(std::string_view text, BadNumber bad = BadNumber::Null);
 // Text for a date-time column: blank → NULL, a Jet date ("03/07/2006 14:05:09", "2006-03-07
 // 14:05:09", a time alone) or a plain date value. Throws DbError kConversionError otherwise.
 [[nodiscard]] SqlValue DateFromText(std::string_view text);

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Buffered line reader over a log's decoder. The buffer grows only for a line longer than
-// itself, so ordinary logs are read with one fixed 1 MiB buffer.
+// itself, so ordinary logs are read with one fixed 1 MiB buffer, and never past what the
+// longest line allowed needs.
 #include "import/LogReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "import/LogDecoder.h"
@@ -69,7 +72,7 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }
 }  // namespace
 
-LogReader::LogReader() = default;
+LogReader::LogReader(std::size_t maxLineBytes) : maxLine_(maxLineBytes) {}
 
 LogReader::~LogReader() {
     Close();
@@ -197,7 +200,8 @@ bool LogReader::Fill() {
         begin_ = 0;
     }
     if (end_ == buffer_.size()) {
-        buffer_.resize(buffer_.size() * 2);
+        // Room for the longest line, its CR and its LF, and no more.
+        buffer_.resize(std::min(buffer_.size() * 2, std::max(buffer_.size() + 1, maxLine_ + 2)));
     }
     const std::ptrdiff_t n = decoder_->Read(buffer_.data() + end_, buffer_.size() - end_);
     if (n > 0) {
@@ -209,6 +213,17 @@ bool LogReader::Fill() {
         failed_ = true;
         error_ = decoder_->Error();
     }
+    return false;
+}
+
+// Ends the reading at a line over the limit, with the limit as the reason. Always false.
+bool LogReader::LineTooLong() {
+    eof_ = true;
+    failed_ = true;
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    error_ = maxLine_ % kMiB == 0 && maxLine_ > 0
+                 ? "una línea de más de " + std::to_string(maxLine_ / kMiB) + " MiB"
+                 : "una línea de más de " + std::to_string(maxLine_) + " bytes";
     return false;
 }
 
@@ -225,25 +240,36 @@ bool LogReader::Next(std::string_view& line) {
             const auto pos =
                 static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data());
             std::size_t len = pos - begin_;
-            consumed_ += len + 1;
+            const std::size_t terminated = len + 1;
             if (len > 0 && buffer_[begin_ + len - 1] == '\r') {
                 --len;
             }
+            if (len > maxLine_) {
+                return LineTooLong();
+            }
+            consumed_ += terminated;
             line = std::string_view(buffer_.data() + begin_, len);
             begin_ = pos + 1;
             return true;
         }
         const std::size_t pending = end_ - begin_;
+        if (pending > maxLine_ + 1) {
+            return LineTooLong();  // longer than allowed even if its last byte is a CR
+        }
         if (!Fill()) {
             if (failed_ || end_ == begin_) {
                 return false;
             }
             // The last line has no LF.
             std::size_t len = end_ - begin_;
-            consumed_ += len;
+            const std::size_t unterminated = len;
             if (buffer_[begin_ + len - 1] == '\r') {
                 --len;
             }
+            if (len > maxLine_) {
+                return LineTooLong();
+            }
+            consumed_ += unterminated;
             line = std::string_view(buffer_.data() + begin_, len);
             begin_ = end_;
             return true;

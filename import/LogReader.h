@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Reads a log file line by line as raw bytes. A line ends at LF; a CR before the LF is dropped;
-// a last line without LF counts. Lines may be of any length and may hold NUL bytes.
+// a last line without LF counts. Lines may hold NUL bytes; a line longer than the reader's
+// limit (4 MiB unless told) is a read error.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,14 @@ class LogDecoder;
 
 class LogReader {
   public:
-    LogReader();
+    // Far beyond any line Sendmail writes (a few KB), and small enough that what the parser
+    // makes of one line fits in memory: a "to=" list of tiny addresses takes some 25 bytes
+    // per byte of line (4 MiB, 100 MB). Without a bound, one line of a damaged or forged
+    // file could take all the memory there is and end the program.
+    static constexpr std::size_t kMaxLineBytes = std::size_t{4} << 20;
+
+    // `maxLineBytes`: the longest line read, without its terminator.
+    explicit LogReader(std::size_t maxLineBytes = kMaxLineBytes);
     ~LogReader();
     LogReader(const LogReader&) = delete;
     LogReader& operator=(const LogReader&) = delete;
@@ -36,8 +44,8 @@ class LogReader {
 
     // The next line without its terminator; the view stays valid until the next call.
     // False at the end of the file or on a read error (then Failed() is true). A compressed
-    // file found cut short or damaged gives every whole line before the fault, then fails with
-    // a Spanish reason in Error().
+    // file found cut short or damaged, and a line longer than the limit, give every whole line
+    // before the fault, then fail with a Spanish reason in Error().
     [[nodiscard]] bool Next(std::string_view& line);
 
     [[nodiscard]] bool Failed() const { return failed_; }
@@ -52,6 +60,9 @@ class LogReader {
   private:
     bool Fill();
     bool Spool(int source);
+    bool LineTooLong();
+
+    std::size_t maxLine_;
 
     int fd_ = -1;
     std::unique_ptr<LogDecoder> decoder_;

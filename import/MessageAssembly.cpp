@@ -3,6 +3,7 @@
 // record, delivery lines with status "sent" add distinct recipients, and the message is
 // complete when as many recipients are in as "nrcpts=" announced.
 #include <algorithm>
+#include <functional>
 
 #include "import/CSendmailImporter.h"
 #include "import/LogHeader.h"
@@ -26,6 +27,45 @@ namespace {
 // tag of its daemon or queue runner).
 bool IsSendmailLine(std::string_view line) {
     return text::Contains(line, "sendmail") || HasSendmailDaemonTag(line);
+}
+
+// Up to this many collected recipients a new one is looked for by a plain scan; past it
+// through the record's index, or a list of n recipients in one "to=" would cost n² compares.
+constexpr std::size_t kScannedRecipients = 16;
+constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
+std::size_t LookUp(const MessageRecord& r, std::string_view full, std::size_t hash) {
+    const auto [first, last] = r.recipientIndex.positions.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        if (r.recipients[it->second].full == full) {
+            return it->second;
+        }
+    }
+    return kNotFound;
+}
+
+// The position of the first recipient of `r` whose full address is `full`, or kNotFound.
+std::size_t FindRecipient(MessageRecord& r, std::string_view full) {
+    if (r.recipients.size() <= kScannedRecipients) {
+        for (std::size_t i = 0; i < r.recipients.size(); ++i) {
+            if (r.recipients[i].full == full) {
+                return i;
+            }
+        }
+        return kNotFound;
+    }
+    const std::hash<std::string_view> hash;
+    // Recipients added since the last look-up join the index first. Program deliveries may
+    // repeat an address; only its first position goes in, the one a scan would find.
+    RecipientIndex& index = r.recipientIndex;
+    for (; index.covered < r.recipients.size(); ++index.covered) {
+        const std::string& known = r.recipients[index.covered].full;
+        const std::size_t knownHash = hash(known);
+        if (LookUp(r, known, knownHash) == kNotFound) {
+            index.positions.emplace(knownHash, index.covered);
+        }
+    }
+    return LookUp(r, full, hash(full));
 }
 
 }  // namespace
@@ -138,17 +178,21 @@ bool CSendmailImporter::ProcessDeliveryLine(std::string_view rest, std::string_v
         }
         for (std::string_view item : items) {
             MailAddress a = ParseAddress(item);
-            const auto found = std::find_if(r.recipients.begin(), r.recipients.end(),
-                                            [&](const MailAddress& x) { return x.full == a.full; });
-            if (found == r.recipients.end()) {
+            const std::size_t found = FindRecipient(r, a.full);
+            if (found == kNotFound) {
                 r.recipients.push_back(std::move(a));
                 r.delays.emplace_back(delay);
             } else {
-                r.delays[static_cast<std::size_t>(found - r.recipients.begin())] = delay;
+                r.delays[found] = delay;
             }
         }
     }
-    return r.deliveredCount() >= r.recipientCount;
+    if (r.deliveredCount() < r.recipientCount) {
+        return false;
+    }
+    // The complete message goes to the store; a later line for it rebuilds the index.
+    r.recipientIndex = RecipientIndex();
+    return true;
 }
 
 MailAddress CSendmailImporter::ParseAddress(std::string_view address) {
@@ -175,6 +219,9 @@ MailAddress CSendmailImporter::ParseAddress(std::string_view address) {
         out.full.reserve(user.size() + 1 + host.size());
         out.full.append(user).append("@").append(host);
     }
+    // A NUL byte in a log line (a damaged file, or one a sender slipped in) is no part of a
+    // name: it would cut the stored text short wherever it is read as a C string.
+    std::erase(out.full, '\0');
     if (bracketed && out.full.find('@') == std::string::npos) {
         out.full.append(ExternalDomainPlaceholder);
     }

@@ -3,7 +3,9 @@
 // the parts the database stores.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/DateTime.h"
@@ -19,6 +21,14 @@ struct MailAddress {
     friend bool operator==(const MailAddress&, const MailAddress&) = default;
 };
 
+// Where each distinct recipient of a message stands in its `recipients`, by a hash of `full`:
+// the assembly's lookup once a message has more than a few recipients, since a single "to="
+// may list thousands. Recipients [0, covered) are in it.
+struct RecipientIndex {
+    std::unordered_multimap<std::size_t, std::size_t> positions;
+    std::size_t covered = 0;
+};
+
 struct MessageRecord {
     DateTime date;  // time stamp of the sender line; may be invalid
     std::string queueId;
@@ -30,6 +40,8 @@ struct MessageRecord {
     // (parallel arrays). A message is complete when deliveredCount() reaches recipientCount.
     std::vector<MailAddress> recipients;
     std::vector<std::string> delays;
+    // Kept by the assembly while the message is pending; empty for a message of few recipients.
+    RecipientIndex recipientIndex;
 
     [[nodiscard]] int deliveredCount() const { return static_cast<int>(recipients.size()); }
 };

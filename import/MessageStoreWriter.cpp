@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include "db/DbError.h"
 
@@ -22,18 +23,45 @@ std::string_view HostOrPlaceholder(const std::string& host) {
 }  // namespace
 
 MessageStoreWriter::MessageStoreWriter(db::Database& db, std::chrono::milliseconds batchTime)
-    : db_(db),
-      batchTime_(batchTime),
-      insertEmail_(db,
-                   "INSERT INTO emails (checksum, from_user, from_host, from_domain, size, date) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
-      deleteRecipients_(db, "DELETE FROM rcpts WHERE email_id = ?1"),
-      deleteEmail_(db, "DELETE FROM emails WHERE email_id = ?1") {
+    : db_(db), batchTime_(batchTime) {
+    Prepare();  // a file without the tables fails here, before any import
+}
+
+void MessageStoreWriter::Prepare() {
     // Every page the engine reads back is decrypted, so the cache holds the pages the inserts
     // keep touching (the right-hand edges of the tables and indexes: queue ids and dates grow
     // with time). A bigger cache measured no faster and only costs memory.
-    db.ExecuteNative("PRAGMA cache_size = -" + std::to_string(kCacheKiB));
-    RecipientInsert(1);  // a file without the table fails here, before any import
+    db_.ExecuteNative("PRAGMA cache_size = -" + std::to_string(kCacheKiB));
+    insertEmail_ = db::Statement(
+        db_,
+        "INSERT INTO emails (checksum, from_user, from_host, from_domain, size, date) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    deleteRecipients_ = db::Statement(db_, "DELETE FROM rcpts WHERE email_id = ?1");
+    deleteEmail_ = db::Statement(db_, "DELETE FROM emails WHERE email_id = ?1");
+    for (std::optional<db::Statement>& insert : insertRecipients_) {
+        insert.reset();
+    }
+    RecipientInsert(1);
+    preparedFor_ = db_.Generation();
+}
+
+// Begin takes the write lock on the file now at the path: when a compaction by another process
+// has replaced the file since the last batch (or while this one waited for the lock), Begin
+// has reopened the path, which closed the statements prepared on the old file.
+void MessageStoreWriter::BeginBatch() {
+    if (lastCommit_) {
+        std::this_thread::sleep_until(*lastCommit_ + kLockRelease);
+    }
+    db_.Begin();
+    if (db_.Generation() != preparedFor_) {
+        try {
+            Prepare();
+        } catch (const db::DbError&) {
+            db_.Rollback();
+            throw;
+        }
+    }
+    batchStart_ = std::chrono::steady_clock::now();
 }
 
 MessageStoreWriter::~MessageStoreWriter() {
@@ -46,8 +74,7 @@ MessageStoreWriter::~MessageStoreWriter() {
 
 WriteResult MessageStoreWriter::Write(const MessageRecord& m) {
     if (!db_.InTransaction()) {
-        db_.Begin();
-        batchStart_ = std::chrono::steady_clock::now();
+        BeginBatch();
     }
     std::int64_t emailId = 0;
     try {
@@ -136,6 +163,7 @@ void MessageStoreWriter::Commit() {
     try {
         db_.Commit();
         uncommitted_ = 0;
+        lastCommit_ = std::chrono::steady_clock::now();
     } catch (const db::DbError&) {
         db_.Rollback();
         NoteRolledBack();

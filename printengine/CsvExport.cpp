@@ -26,7 +26,35 @@ void Field(std::ostream& out, std::string_view text) {
     out << '"';
 }
 
+// The columns whose values are numbers; every other field (labels, group keys, texts, dates)
+// is text.
+bool IsNumberColumn(const ColumnDefinition& column) {
+    switch (column.format) {
+        case Format::Integer:
+        case Format::Size:
+        case Format::Share:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TextField(std::ostream& out, std::string_view text) {
+    Field(out, SpreadsheetText(text));
+}
+
 }  // namespace
+
+std::string SpreadsheetText(std::string_view text) {
+    constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+    if (!text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos) {
+        std::string guarded;
+        guarded.reserve(text.size() + 1);
+        guarded.append(1, '\'').append(text);
+        return guarded;
+    }
+    return std::string(text);
+}
 
 void WriteCsv(const ReportTable& table, bool grouped, const std::string& groupHeading,
               std::ostream& out) {
@@ -37,11 +65,11 @@ void WriteCsv(const ReportTable& table, bool grouped, const std::string& groupHe
             columns.push_back(c);
         }
     }
-    auto row = [&out, &columns](std::string_view first, bool withFirst,
-                                const std::vector<std::string>& values, bool labelInFirst) {
+    auto row = [&out, &columns, &table](std::string_view first, bool withFirst,
+                                        const std::vector<std::string>& values, bool labelInFirst) {
         bool separator = false;
         if (withFirst) {
-            Field(out, first);
+            TextField(out, first);
             separator = true;
         }
         for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -50,19 +78,25 @@ void WriteCsv(const ReportTable& table, bool grouped, const std::string& groupHe
             }
             separator = true;
             std::string_view value = values.empty() ? std::string_view() : values[columns[i]];
-            Field(out, i == 0 && labelInFirst && value.empty() ? first : value);
+            if (i == 0 && labelInFirst && value.empty()) {
+                TextField(out, first);
+            } else if (IsNumberColumn(table.columns[columns[i]])) {
+                Field(out, value);
+            } else {
+                TextField(out, value);
+            }
         }
         out << "\r\n";
     };
 
     if (grouped) {
-        Field(out, groupHeading);
+        TextField(out, groupHeading);
     }
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (grouped || i > 0) {
             out << ';';
         }
-        Field(out, table.columns[columns[i]].heading);
+        TextField(out, table.columns[columns[i]].heading);
     }
     out << "\r\n";
 

@@ -8,6 +8,7 @@
 #include "db/ConnectString.h"
 #include "db/DatabaseLocation.h"
 #include "db/DbError.h"
+#include "db/FileOps.h"
 #include "platform/UserPrompts.h"
 #include "resources/Texts.h"
 
@@ -53,8 +54,17 @@ bool MakeDatabaseCopy(const std::string& target, UserPrompts& prompts) {
         DatabaseConnection.Close();
     }
     std::error_code ec;
-    const bool copied = std::filesystem::copy_file(
+    bool copied = std::filesystem::copy_file(
         databasePath, target, std::filesystem::copy_options::overwrite_existing, ec);
+    if (copied && !ec) {
+        // The copy is as private as the file (owner and mode), and on disk before it is
+        // reported made.
+        try {
+            db::detail::CopyOwnerAndMode(databasePath, target);
+        } catch (const db::DbError&) {
+            copied = false;
+        }
+    }
     if (!copied || ec) {
         TellError(prompts, texts::kCopyError);
     }

@@ -103,8 +103,8 @@ TEST_F(CliImport, BadInputIsRefusedWithSpanishMessagesAndStoresNothing) {
         "ELF\0\x02\x01",
         7);
     std::ofstream(dir_ / "empty");
-    // 20 MB without a single line feed.
-    std::ofstream(dir_ / "oneline", std::ios::binary) << std::string(20 << 20, 'x');
+    // 3 MB without a single line feed (longer lines are read errors).
+    std::ofstream(dir_ / "oneline", std::ios::binary) << std::string(3 << 20, 'x');
     std::ofstream(dir_ / "latin1", std::ios::binary) << "Jan  5 x kernel: \xE9\xE8\xFF\n";
     for (const char* name : {"binary", "empty", "oneline", "latin1"}) {
         const Result r = RunCli("--db " + db_ + " import " + (dir_ / name).string());
@@ -326,6 +326,36 @@ TEST_F(CliImport, SendmailLinesOfNoKnownLayoutAreNeverASilentZero) {
     EXPECT_EQ(ok.status, 0) << ok.out;
     EXPECT_EQ(ok.out.find("cabecera no reconocida"), std::string::npos) << ok.out;
     EXPECT_NE(ok.out.find("Total de mensajes nuevos: 1"), std::string::npos) << ok.out;
+}
+
+// A forged line of 5 MiB (one "to=" of 400,000 recipients) between two whole messages: the
+// message before it is stored, the file is named with the reason, the next file goes in.
+TEST_F(CliImport, ALineOverTheLimitIsAReadErrorOfItsFileAndTheNextFileIsImported) {
+    std::string list = "<r0@c.d>";
+    for (int i = 1; list.size() < (std::size_t{5} << 20); ++i) {
+        list += ",<r" + std::to_string(i) + "@c.d>";
+    }
+    const fs::path giant = dir_ / "giant.log";
+    std::ofstream(giant, std::ios::binary)
+        << "Mar  8 02:05:01 mx1 sendmail[812]: " << kSenderText << "\n"
+        << "Mar  8 02:05:02 mx1 sendmail[813]: " << kDeliveryText << "\n"
+        << "Mar  8 02:05:03 mx1 sendmail[814]: q2: from=<u@a.b>, size=1, nrcpts=1000000, "
+           "msgid=<m2@a.b>\n"
+        << "Mar  8 02:05:04 mx1 sendmail[815]: q2: to=" << list
+        << ", delay=00:00:01, xdelay=00:00:01, mailer=esmtp, stat=Sent\n";
+    const fs::path next = dir_ / "next.log";
+    std::ofstream(next) << "Mar  8 03:05:01 mx1 sendmail[912]: q3: from=<u@a.b>, size=5, "
+                           "nrcpts=1, msgid=<m3@a.b>, proto=ESMTP\n"
+                        << "Mar  8 03:05:02 mx1 sendmail[913]: q3: to=<v@c.d>, "
+                           "delay=00:00:01, xdelay=00:00:01, mailer=esmtp, stat=Sent\n";
+    const Result r = RunCli("--db " + db_ + " import " + giant.string() + " " + next.string());
+    EXPECT_EQ(r.status, 1) << r.out.substr(0, 2000);
+    EXPECT_NE(r.out.find("Error, Leyendo archivo para importar datos\n" + giant.string() +
+                         ": una línea de más de 4 MiB"),
+              std::string::npos)
+        << r.out.substr(0, 2000);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails WHERE checksum = 'q3<m3@a.b>'"), 1);
 }
 
 }  // namespace

@@ -136,7 +136,8 @@ TEST_F(CliCommand, RefusedRequestsTellWhyAndFail) {
         {"report users --larger-than 10240", 2, "--larger-than"},
         {"report cosas", 2, "cosas"},
         {"report domains --from ayer", 2, "ayer"},
-        {"report domains --from '2006-03-09 00:00:01' --to '2006-03-09 00:00:00'", 1,
+        // The range's end comes from the stored messages: the page refuses it.
+        {"report domains --from '2006-03-09 00:00:01'", 1,
          "MORVAX: Error: La Fecha inicial es mayor que la Fecha final"},
         {"report international-domains --received", 2, "--received"},
     };
@@ -164,7 +165,7 @@ TEST_F(CliCommand, LocalDomainsAreListedAndReplaced) {
     EXPECT_EQ(run.status, 0) << err_;
     run = Cli("local-domains");
     EXPECT_EQ(run.out, "a.cu\nb.cu\n");
-    EXPECT_EQ(Cli("local-domains --set").status, 0);
+    EXPECT_EQ(Cli("local-domains --clear").status, 0);
     EXPECT_EQ(Cli("local-domains").out, "");
     EXPECT_EQ(Cli("local-domains a.cu").status, 2);
 }
@@ -187,6 +188,71 @@ TEST_F(CliCommand, DeleteNeedsAConfirmationAndCompacts) {
     std::vector<std::string> left = test::Column("emails", "checksum");
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"q6", "q7", "q8"}));
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Arguments that cannot be right are refused with status 2 before the database is opened:
+// the file stays byte for byte as it was.
+TEST_F(CliCommand, BadArgumentsAreRefusedBeforeTheDatabaseIsTouched) {
+    struct Case {
+        const char* args;
+        const char* said;
+    } cases[] = {
+        {"local-domains --set", "--clear"},
+        {"local-domains --set ''", "dominio no válido"},
+        {"local-domains --set a.cu --clear", "--clear"},
+        {"local-domains --clear a.cu", "a.cu"},
+        {"report domains --output informe.txt", ".txt"},
+        {"report domains --from '2006-03-09 00:00:01' --to '2006-03-09 00:00:00'",
+         "Error: La Fecha inicial es mayor que la Fecha final"},
+        {"report domains gmail.com", "gmail.com"},
+    };
+    const std::string before = FileBytes(database.File());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome run = Cli(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_NE(err_.find(c.said), std::string::npos) << err_;
+        EXPECT_EQ(FileBytes(database.File()), before);
+    }
+    EXPECT_EQ(Cli("local-domains").out, "ejemplo.cu\ncorreo.ejemplo.cu\n");
+}
+
+// An empty file name is a missing file, not SQLite's nameless temporary database.
+TEST_F(CliCommand, AnEmptyDatabaseNameCannotBeOpened) {
+    for (const std::string& args :
+         {std::string("--db '' local-domains"), std::string("--db= report domains"),
+          "--db '" + (database.Folder() / "falta.mdb").string() + "' local-domains"}) {
+        SCOPED_TRACE(args);
+        const Outcome run = Cli(args);
+        EXPECT_EQ(run.status, 3);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_NE(err_.find("Error, Abriendo Base de Datos"), std::string::npos) << err_;
+    }
+}
+
+// Any sender can choose its address; a spreadsheet opening the CSV must not run it.
+TEST_F(CliCommand, CsvTextsNeverStartAFormula) {
+    Reopen();
+    const DateTime at = test::At(2006, 3, 8, 12, 0, 0);
+    test::AddMessage("f1", "x@=2+5.evil", -5, at, {"ana@ejemplo.cu"});
+    test::AddMessage("f2", "y@@sum(a1).evil", 3, at, {"ana@ejemplo.cu"});
+    DatabaseConnection.Close();
+    const Outcome run = Cli("report domains --received");
+    ASSERT_EQ(run.status, 0) << err_;
+    EXPECT_EQ(run.out,
+              "from_host,cuenta_from_host,suma_size\n"
+              "'=2+5.evil,1,-5\n"
+              "'@sum(a1).evil,1,3\n"
+              "ejemplo.cu.spam.net,1,300\n"
+              "gmail.com,3,1200\n");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Compaction: the copy keeps everything, the source stays as it was, failures leave no file.
+// Compaction: the copy keeps everything, including the file's owner and mode, the source stays
+// as it was, failures leave no file; new files are for their owner only.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -112,6 +115,46 @@ TEST_F(CompactTest, AFailureLeavesNoTarget) {
         EXPECT_FALSE(fs::exists(c.to)) << c.what;
         EXPECT_FALSE(fs::exists(c.to.string() + ".building")) << c.what;
     }
+}
+
+struct stat Stat(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+TEST_F(CompactTest, TheCopyHasTheOwnerAndModeOfItsSource) {
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        mode_t mode;
+        uid_t uid;  // given only as root
+        gid_t gid;
+    } cases[] = {{0600, 4242, 4343}, {0640, 0, 4343}, {0604, 4242, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fs::remove(target);
+        ASSERT_EQ(::chmod(source.c_str(), c.mode), 0);
+        if (root) {
+            ASSERT_EQ(::chown(source.c_str(), c.uid, c.gid), 0);
+        }
+        CompactDatabase(source, target, CompactLocale, ConnectString);
+        const struct stat copy = Stat(target);
+        EXPECT_EQ(copy.st_mode & 07777, c.mode);
+        EXPECT_EQ(copy.st_uid, root ? c.uid : ::geteuid());
+        if (root) {
+            EXPECT_EQ(copy.st_gid, c.gid);
+        }
+    }
+}
+
+TEST(NewDatabaseFile, IsForItsOwnerOnlyWhateverTheUmask) {
+    ScratchDir dir;
+    const mode_t umask = ::umask(0);
+    Database::Create(dir / "created.mdb", ConnectString).Close();
+    CreateDatabaseFile(dir / "supplied.mdb", ConnectString);  // what mkdb writes
+    ::umask(umask);
+    EXPECT_EQ(Stat(dir / "created.mdb").st_mode & 0777, 0600u);
+    EXPECT_EQ(Stat(dir / "supplied.mdb").st_mode & 0777, 0600u);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST(DatabaseOpen, FailuresLeaveNothingOpenAndNothingWritten) {
     } cases[] = {
         {"missing file", [&] { return dir / "missing.mdb"; }, std::string(ConnectString),
          SQLITE_CANTOPEN},
+        {"empty path", [] { return fs::path(); }, std::string(ConnectString), SQLITE_CANTOPEN},
         {"wrong password", [&] { return good; }, ";PWD=qm48t2vxr9e", SQLITE_NOTADB},
         {"no password", [&] { return good; }, "", SQLITE_NOTADB},
         {"text file",

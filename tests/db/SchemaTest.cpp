@@ -226,6 +226,23 @@ TEST(Mkdb, WritesTheDatabaseAndRefusesToOverwrite) {
     EXPECT_EQ(nowhere.status, 1);
     EXPECT_FALSE(fs::exists(dir / "nada"));
 }
+
+// Run in an empty folder: whatever the answer, no file appears there.
+TEST(Mkdb, OptionsAreNeverTakenForFileNames) {
+    ScratchDir dir;
+    struct Case {
+        const char* argument;
+        int status;
+    } cases[] = {{"--help", 0}, {"-h", 0}, {"--force", 2}, {"-", 2}, {"", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const CommandResult run = RunCommand("cd '" + dir.Path().string() + "' && '" +
+                                             MORVAX_MKDB_PATH + "' '" + c.argument + "'");
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find("Uso: mkdb"), std::string::npos) << run.output;
+        EXPECT_TRUE(fs::is_empty(dir.Path()));
+    }
+}
 #endif
 
 // The file is plain SQLCipher with default settings: the sqlcipher shell reads it with the key.

@@ -23,7 +23,9 @@ class StatementTest : public ::testing::Test {
     Database db = test::CreateAndOpen(dir / "m.mdb");
 };
 
-TEST_F(StatementTest, NumberTextIsConvertedLikeTheEngineDoesForColumns) {
+// Numbers read from a log: text that is no number (a damaged or forged "size=") is bound as
+// NULL, an unknown size, instead of failing the message. Row sets still refuse such text.
+TEST_F(StatementTest, NumberTextIsConvertedAndTextThatIsNoNumberIsNull) {
     struct Case {
         std::string_view text;
         const char* stored;  // typeof/value as SQLite keeps it
@@ -31,6 +33,8 @@ TEST_F(StatementTest, NumberTextIsConvertedLikeTheEngineDoesForColumns) {
         {"", "null|"},          {"   ", "null|"},        {"1234", "integer|1234"},
         {" 42 ", "integer|42"}, {"+7", "integer|7"},     {"-3", "integer|-3"},
         {"1.5", "real|1.5"},    {"1e3", "integer|1000"},  // an integral real fits INTEGER
+        {"abc", "null|"},       {"12a", "null|"},        {"1,5", "null|"},
+        {"--1", "null|"},       {"inf", "null|"},        {"1e999", "null|"},
     };
     Statement insert(db, "INSERT INTO emails (checksum, size) VALUES (?1, ?2)");
     int n = 0;
@@ -41,14 +45,6 @@ TEST_F(StatementTest, NumberTextIsConvertedLikeTheEngineDoesForColumns) {
                              "ORDER BY email_id DESC LIMIT 1"),
                   c.stored)
             << "'" << c.text << "'";
-    }
-    for (std::string_view bad : {"abc", "12abc", "1,5", "--1"}) {
-        try {
-            insert.BindNumber(2, bad);
-            ADD_FAILURE() << "accepted '" << bad << "'";
-        } catch (const DbError& error) {
-            EXPECT_EQ(error.code(), kConversionError) << bad;
-        }
     }
 }
 

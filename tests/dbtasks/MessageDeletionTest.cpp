@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Deleting the messages of a date range and compacting the file in place: what goes, what the
-// file looks like afterwards, what the user is asked and told, and the recovery of a compaction
-// that stopped half-way.
+// file looks like afterwards, what the user is asked and told, the recovery of a compaction
+// that stopped half-way or was killed, and a connection left open across another's compaction.
 #include "db/MessageDeletion.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include "db/Compact.h"
 #include "db/ConnectString.h"
 #include "db/DatabaseLocation.h"
+#include "db/Transaction.h"
 #include "platform/UserPrompts.h"
 #include "resources/Texts.h"
 #include "tests/reports/ReportTestSupport.h"
@@ -162,22 +166,87 @@ TEST_F(MessageDeletion, FailedDeletionIsToldAndNothingIsCompacted) {
     EXPECT_EQ(Checksums(), (Texts{"after", "at-1", "at-2", "before"}));
 }
 
-TEST_F(MessageDeletion, LeftoverCompactedFileStopsTheCompactionAndIsKept) {
+TEST_F(MessageDeletion, LeftoversOfAnInterruptedCompactionGoAtOpenAndNeverStopTheNextOne) {
     StoreAroundOneSecond();
-    {
-        std::ofstream leftover(Leftover(), std::ios::binary);
-        leftover << "an older compacted copy";
+    DatabaseConnection.Close();
+    const std::string leftovers[] = {Leftover(), Leftover() + ".building",
+                                     Leftover() + ".building-journal", databasePath + ".building"};
+    for (const std::string& path : leftovers) {
+        std::ofstream(path) << "left by a compaction that was killed";
     }
-    EXPECT_EQ(DeleteMessagesInRange(Range(t, t), prompts), DeletionOutcome::CompactFailed);
-    ASSERT_EQ(prompts.prompts.size(), 1u);
-    EXPECT_EQ(prompts.prompts[0].text,
-              "Error, Abriendo la Base de Datos\nDespués de eliminar mensajes");
-    EXPECT_EQ(prompts.prompts[0].caption, texts::kMorvax);
-    EXPECT_EQ(prompts.prompts[0].icon, PromptIcon::Error);
-    EXPECT_FALSE(DatabaseConnection.IsOpen());
-    EXPECT_EQ(Bytes(Leftover()), "an older compacted copy");
-    // The database file is still there, with the deletion done.
+    {
+        // While another connection holds the write lock, a compaction may be at work on them.
+        db::Database writer;
+        writer.Open(databasePath, ConnectString);
+        db::Transaction busy(writer);
+        ASSERT_TRUE(OpenDatabase());
+        for (const std::string& path : leftovers) {
+            EXPECT_TRUE(fs::exists(path)) << path;
+        }
+        DatabaseConnection.Close();
+    }
     ASSERT_TRUE(OpenDatabase());
+    for (const std::string& path : leftovers) {
+        EXPECT_FALSE(fs::exists(path)) << path;
+    }
+
+    // One that appears while the program runs is replaced by the next compaction.
+    std::ofstream(Leftover()) << "an older compacted copy";
+    EXPECT_EQ(DeleteMessagesInRange(Range(t, t), prompts), DeletionOutcome::Compacted);
+    EXPECT_TRUE(prompts.prompts.empty());
+    EXPECT_EQ(Checksums(), (Texts{"after", "before"}));
+    EXPECT_FALSE(fs::exists(Leftover()));
+}
+
+// A compaction killed at any step: the file opens whole, with the rows it had, nothing is left
+// beside it, and the next compaction works.
+TEST_F(MessageDeletion, KilledAtAnyStepOfTheCompactionTheNextOneStillWorks) {
+    using db::CompactionStep;
+    for (const CompactionStep killAt :
+         {CompactionStep::Locked, CompactionStep::CopyStarted, CompactionStep::CopyWritten,
+          CompactionStep::CopyNamed, CompactionStep::Replaced}) {
+        SCOPED_TRACE(static_cast<int>(killAt));
+        test::ScratchDatabase fresh;
+        StoreAroundOneSecond();
+        DatabaseConnection.ExecuteNative("DELETE FROM emails WHERE checksum = 'before'");
+        DatabaseConnection.Close();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                db::CompactInPlace(databasePath, Leftover(), db::CompactLocale, ConnectString,
+                                   [killAt](CompactionStep step) {
+                                       if (step == killAt) {
+                                           ::raise(SIGKILL);
+                                       }
+                                   });
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the step was never reached";
+
+        ASSERT_TRUE(OpenDatabase());
+        EXPECT_EQ(test::QueryRows("PRAGMA integrity_check"), (test::Rows{{"ok"}}));
+        EXPECT_EQ(Checksums(), (Texts{"after", "at-1", "at-2"}));
+        for (const std::string& path : {Leftover(), Leftover() + ".building"}) {
+            EXPECT_FALSE(fs::exists(path)) << path;
+        }
+        EXPECT_EQ(DeleteMessagesInRange(Range(t, t), prompts), DeletionOutcome::Compacted);
+        EXPECT_EQ(Checksums(), (Texts{"after"}));
+        EXPECT_TRUE(prompts.prompts.empty());
+    }
+}
+
+// The desktop program left open while morvax-cli deleted messages: its connection still holds
+// the file that was replaced; its deletion must reach the file now under the name.
+TEST_F(MessageDeletion, AConnectionLeftOpenAcrossACompactionElsewhereWorksOnTheNewFile) {
+    StoreAroundOneSecond();
+    db::CompactDatabase(databasePath, Leftover(), db::CompactLocale, ConnectString);
+    fs::rename(Leftover(), databasePath);
+    EXPECT_EQ(DeleteMessagesInRange(Range(t, t), prompts), DeletionOutcome::Compacted);
     EXPECT_EQ(Checksums(), (Texts{"after", "before"}));
 }
 

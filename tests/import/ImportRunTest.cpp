@@ -477,5 +477,33 @@ TEST_F(ImportRunTest, AbandonedRunStopsReadingAndKeepsWholeMessages) {
     EXPECT_EQ(again.stored, 30000 - stored);
 }
 
+// Fields a damaged or forged log gets wrong are stored as unknown or cleaned, never a failed
+// message: a size that is no number is empty (NULL), and NUL bytes leave the names.
+TEST_F(ImportRunTest, DamagedSizesAreEmptyAndNulBytesLeaveTheNames) {
+    std::string log;
+    const std::pair<std::string, std::string> messages[] = {
+        {"q1", "size=12a"}, {"q2", "size=abc"}, {"q3", "size=-"}, {"q4", "size=77"}};
+    for (const auto& [q, size] : messages) {
+        log += "Jan  5 10:00:00 mx sendmail[1]: " + q + ": from=<a" + std::string(1, '\0') +
+               "b@evil.com>, " + size + ", class=0, nrcpts=1, msgid=<" + q + ">, proto=ESMTP\n";
+        log += "Jan  5 10:00:01 mx sendmail[1]: " + q + ": to=<c" + std::string(1, '\0') +
+               "d@ejemplo.cu>, delay=00:00:01, xdelay=00:00:01, mailer=esmtp, pri=1, "
+               "dsn=2.0.0, stat=Sent\n";
+    }
+    const ImportTotals totals = Run({WriteLog("damaged", log)});
+    EXPECT_EQ(totals.stored, 4);
+    EXPECT_EQ(totals.filesImported, 1);
+    EXPECT_TRUE(prompts_.prompts.empty());
+    db::Statement sizes(db_,
+                        "SELECT group_concat(quote(size), ' ') FROM "
+                        "(SELECT size FROM emails ORDER BY checksum)");
+    ASSERT_TRUE(sizes.Step());
+    EXPECT_EQ(sizes.ColumnText(0), "NULL NULL NULL 77");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails WHERE from_user = 'ab' AND "
+                    "from_host = 'evil.com'"),
+              4);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts WHERE to_user = 'cd'"), 4);
+}
+
 }  // namespace
 }  // namespace morvax

@@ -285,5 +285,40 @@ TEST(LogReader, InputThatCannotBeCopiedDoesNotOpen) {
                              std::strerror(EFBIG));
 }
 
+// The longest line is counted without its terminator; past it the reading stops after the
+// lines before, for good.
+TEST(LogReader, ALineOverTheLimitEndsTheReadingAfterTheLinesBeforeIt) {
+    const std::string longest(1000, 'x');
+    const std::string over(1001, 'x');
+    const std::string huge(3 << 20, 'x');  // more than the first buffer holds
+    const struct {
+        const char* what;
+        std::string text;
+        Lines lines;
+        bool failed;
+    } cases[] = {
+        {"the longest line", "a\n" + longest + "\nb\n", {"a", longest, "b"}, false},
+        {"the longest line with CR", longest + "\r\nb", {longest, "b"}, false},
+        {"the longest last line", "a\n" + longest, {"a", longest}, false},
+        {"the longest last line with CR", "a\n" + longest + "\r", {"a", longest}, false},
+        {"one byte over", "a\n" + over + "\nb\n", {"a"}, true},
+        {"one byte over with CR", "a\n" + over + "\r\nb\n", {"a"}, true},
+        {"a last line over", "a\n" + over, {"a"}, true},
+        {"a line of megabytes", "a\nb\n" + huge + "\nc\n", {"a", "b"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        LogReader r(1000);
+        ASSERT_TRUE(r.Open(dir.Write("log", c.text)));
+        const Outcome out = ReadToEnd(r);
+        EXPECT_EQ(out.lines, c.lines);
+        EXPECT_EQ(out.failed, c.failed);
+        EXPECT_EQ(out.error, c.failed ? "una línea de más de 1000 bytes" : "");
+        std::string_view line;
+        EXPECT_FALSE(r.Next(line));
+    }
+}
+
 }  // namespace
 }  // namespace morvax

@@ -55,7 +55,7 @@ TEST(LogReader, LineEnds) {
 }
 
 TEST(LogReader, LinesLongerThanTheBufferAndRewind) {
-    const std::string longLine(16 * 1024 * 1024, 'x');
+    const std::string longLine(LogReader::kMaxLineBytes - 8, 'x');
     TempFile f("short\n" + longLine + "sendmail\nlast");
     LogReader r;
     ASSERT_TRUE(r.Open(f.Path()));

@@ -202,5 +202,54 @@ TEST(AssemblyAcrossFiles, PendingMessagesDoNotCarryOver) {
               "");
 }
 
+// Messages of many recipients are looked up through an index; what is kept is the same as for
+// a few: each address once, at its first place, with the delay of its last delivery.
+TEST_F(Assembly, ManyRecipientsKeepTheirFirstPlaceAndTheirLastDelay) {
+    const auto list = [](int from, int to) {
+        std::string text;
+        for (int i = from; i < to; ++i) {
+            text += (text.empty() ? "<r" : ",<r") + std::to_string(i) + "@x.cu>";
+        }
+        return text;
+    };
+    Line(From("q1", 100));
+    // r5 twice in one line; r30-r39 and r0 again on the next.
+    EXPECT_EQ(Line(To("q1", list(0, 40) + ",<r5@x.cu>", "00:00:01")), "");
+    EXPECT_EQ(Line(To("q1", list(30, 60) + ",<r0@x.cu>", "00:00:02")), "");
+    // A program delivery is not looked up: the same user twice is two recipients.
+    const std::string prog =
+        "jan  5 10:00:03 h sendmail[3]: q1: to=\"|/usr/bin/procmail\", ctladdr=<ana@x.cu> "
+        "(1001/1001), delay=00:00:03, xdelay=00:00:03, mailer=prog, stat=sent";
+    Line(prog);
+    Line(prog);
+    // An ordinary delivery to that user finds the first of the two.
+    EXPECT_EQ(Line(To("q1", "<ana@x.cu>,<r59@x.cu>,<r60@x.cu>", "00:00:04")), "");
+
+    const MessageRecord* r = importer.FindPending("q1");
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->deliveredCount(), 63);
+    std::vector<std::string> full, delays;
+    for (int i = 0; i < 60; ++i) {
+        full.push_back("r" + std::to_string(i) + "@x.cu");
+        delays.push_back(i == 0 || i >= 30 ? "00:00:02" : "00:00:01");
+    }
+    delays[59] = "00:00:04";
+    full.insert(full.end(), {"ana@x.cu", "ana@x.cu", "r60@x.cu"});
+    delays.insert(delays.end(), {"00:00:04", "00:00:03", "00:00:04"});
+    std::vector<std::string> gotFull;
+    for (const MailAddress& a : r->recipients) {
+        gotFull.push_back(a.full);
+    }
+    EXPECT_EQ(gotFull, full);
+    EXPECT_EQ(r->delays, delays);
+
+    // Complete, and then one more delivery to known recipients: none is added.
+    EXPECT_EQ(Line(To("q1", list(0, 100), "00:00:05")), "q1");
+    EXPECT_EQ(importer.FindPending("q1")->deliveredCount(), 102);
+    EXPECT_EQ(Line(To("q1", list(50, 100), "00:00:06")), "q1");
+    EXPECT_EQ(importer.FindPending("q1")->deliveredCount(), 102);
+    EXPECT_EQ(importer.FindPending("q1")->delays.back(), "00:00:06");
+}
+
 }  // namespace
 }  // namespace morvax

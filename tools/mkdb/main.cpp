@@ -4,15 +4,33 @@
 // replaces an existing file, which may hold a user's data.
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "db/ConnectString.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
 
+namespace {
+constexpr const char* kUsage =
+    "Uso: mkdb ARCHIVO\n"
+    "Crea la base de datos de MORVAX tal como se entrega (esquema, nombres de dominio y\n"
+    "consultas de los reportes). Nunca sobrescribe un archivo existente.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "Uso: mkdb ARCHIVO\n");
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string_view argument = argv[1];
+    if (argument == "--help" || argument == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // mkdb knows no options; a file whose name begins with "-" is given as ./-x.
+    if (argument.empty() || argument.front() == '-') {
+        std::fprintf(stderr, "mkdb: argumento no válido \"%s\"\n%s", argv[1], kUsage);
         return 2;
     }
     std::filesystem::path output = argv[1];
