@@ -373,6 +373,24 @@ TEST_F(ImportRunTest, FullDiskKeepsWholeMessagesAndAReimportCompletes) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts"), 80);
 }
 
+TEST_F(ImportRunTest, LastingFailuresStopTheRunOnceWithTheEnginesReason) {
+    // A read-only file (a folder the user may not write, a read-only mount), an I/O error, a
+    // damaged file: the next message would fail the same way, so the run ends at the first.
+    for (const int code : {SQLITE_READONLY, SQLITE_IOERR, SQLITE_CORRUPT}) {
+        prompts_.prompts.clear();
+        db_.SetWriteFault(db::WriteFault{1, code, true});
+        const ImportTotals totals = Run({WriteLog("a", TwoRecipientMessages(20)),
+                                         WriteLog("b", TwoRecipientMessages(20))});
+        db_.SetWriteFault(std::nullopt);
+        EXPECT_TRUE(totals.stopped) << code;
+        EXPECT_EQ(totals.files.size(), 1u) << code;
+        EXPECT_EQ(totals.failed, 1) << code;
+        ASSERT_EQ(prompts_.prompts.size(), 1u) << code;
+        EXPECT_NE(prompts_.prompts[0].text.find(sqlite3_errstr(code)), std::string::npos)
+            << prompts_.prompts[0].text;
+    }
+}
+
 TEST_F(ImportRunTest, SingleFailedWriteLosesOnlyThatMessage) {
     // Write 6 stores the recipients of the third message (its row, then its recipients' rows),
     // and fails as a value too big for the engine would: a fault of that message alone.
