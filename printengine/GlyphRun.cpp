@@ -92,11 +92,9 @@ bool GlyphCache::Lookup(std::uint32_t codepoint, Glyph& glyph) {
     return glyph.index != 0;
 }
 
-bool GlyphCache::AppendLine(std::string_view text, double x, double y, double width, Align align,
-                            std::vector<std::uint64_t>& indices, std::vector<double>& xs,
-                            std::vector<double>& ys) {
+bool GlyphCache::Collect(std::string_view text, double& total) {
     line_.clear();
-    double total = 0;
+    total = 0;
     for (std::size_t i = 0; i < text.size();) {
         std::uint32_t codepoint = 0;
         Glyph glyph;
@@ -107,6 +105,20 @@ bool GlyphCache::AppendLine(std::string_view text, double x, double y, double wi
         }
         line_.push_back(glyph);
         total += glyph.advance;
+    }
+    return true;
+}
+
+bool GlyphCache::Measure(std::string_view text, double& width) {
+    return Collect(text, width);
+}
+
+bool GlyphCache::AppendLine(std::string_view text, double x, double y, double width, Align align,
+                            std::vector<std::uint64_t>& indices, std::vector<double>& xs,
+                            std::vector<double>& ys) {
+    double total = 0;
+    if (!Collect(text, total)) {
+        return false;
     }
     bool cut = total > width + 0.01;
     if (cut) {
@@ -155,6 +167,59 @@ void GlyphCache::Show(cairo_t* cr, const std::vector<std::uint64_t>& indices,
     cairo_font_options_destroy(options);
     cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
     cairo_restore(cr);
+}
+
+void SetUpTextContext(PangoContext* context) {
+    pango_cairo_context_set_resolution(context, 72.0);
+    // Unrounded positions: the same spacing at every zoom and no per-glyph corrections in
+    // the PDF text.
+    pango_context_set_round_glyph_positions(context, FALSE);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+}
+
+PangoFontDescription* NewFontDescription(const std::string& family, const FontSpec& spec) {
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, family.c_str());
+    pango_font_description_set_size(font, static_cast<int>(spec.size * PANGO_SCALE + 0.5));
+    pango_font_description_set_weight(font, spec.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(font, spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    return font;
+}
+
+TextMeasurer::TextMeasurer(const std::string& family, const FontSpec& spec)
+    : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {
+    SetUpTextContext(context_);
+    layout_ = pango_layout_new(context_);
+    PangoFontDescription* font = NewFontDescription(family, spec);
+    pango_layout_set_font_description(layout_, font);
+    pango_layout_set_single_paragraph_mode(layout_, TRUE);
+    PangoFont* loaded = pango_context_load_font(context_, font);
+    pango_font_description_free(font);
+    if (loaded != nullptr) {
+        cache_ = std::make_unique<GlyphCache>(loaded);
+        g_object_unref(loaded);
+    }
+}
+
+TextMeasurer::~TextMeasurer() {
+    cache_.reset();
+    g_object_unref(layout_);
+    g_object_unref(context_);
+}
+
+double TextMeasurer::Width(std::string_view text) {
+    double width = 0;
+    if (cache_ && cache_->Measure(text, width)) {
+        return width;
+    }
+    pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(layout_, nullptr, &logical);
+    return static_cast<double>(logical.width) / PANGO_SCALE;
 }
 
 }  // namespace morvax::printengine

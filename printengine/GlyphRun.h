@@ -6,15 +6,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "printengine/Document.h"
 #include "printengine/ReportDefinition.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_scaled_font cairo_scaled_font_t;
 typedef struct _PangoFont PangoFont;
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoFontDescription PangoFontDescription;
+typedef struct _PangoLayout PangoLayout;
 
 namespace morvax::printengine {
 
@@ -38,6 +44,9 @@ class GlyphCache {
                     std::vector<std::uint64_t>& indices, std::vector<double>& xs,
                     std::vector<double>& ys);
 
+    // The advance width of `text` on one line, uncut. False when AppendLine would refuse it.
+    bool Measure(std::string_view text, double& width);
+
     // Draws glyphs collected by AppendLine with this font in the current source colour.
     void Show(cairo_t* cr, const std::vector<std::uint64_t>& indices, const std::vector<double>& xs,
               const std::vector<double>& ys) const;
@@ -47,6 +56,8 @@ class GlyphCache {
     [[nodiscard]] double Height() const { return ascent_ + descent_; }
 
   private:
+    // Fills line_ with the glyphs of `text` and returns their advance in `total`.
+    bool Collect(std::string_view text, double& total);
     bool Lookup(std::uint32_t codepoint, Glyph& glyph);
 
     PangoFont* font_;
@@ -61,6 +72,31 @@ class GlyphCache {
     bool hasEllipsis_ = false;
     double ascent_ = 0, descent_ = 0;
     std::vector<Glyph> line_;
+};
+
+// The text setup every output shares: 72 units per inch, no metric hinting, unrounded glyph
+// positions, so that widths are the same in a PDF, a PNG, on the screen and when the layout
+// measures.
+void SetUpTextContext(PangoContext* context);
+// A new font description for `spec` in `family`; free it with pango_font_description_free.
+[[nodiscard]] PangoFontDescription* NewFontDescription(const std::string& family,
+                                                       const FontSpec& spec);
+
+// Widths of one-line texts as the renderer draws them, for the layout to size its columns.
+class TextMeasurer {
+  public:
+    TextMeasurer(const std::string& family, const FontSpec& spec);
+    ~TextMeasurer();
+    TextMeasurer(const TextMeasurer&) = delete;
+    TextMeasurer& operator=(const TextMeasurer&) = delete;
+
+    // Width in points of `text` on one line, never cut.
+    [[nodiscard]] double Width(std::string_view text);
+
+  private:
+    PangoContext* context_ = nullptr;
+    PangoLayout* layout_ = nullptr;  // for texts the glyph cache cannot measure
+    std::unique_ptr<GlyphCache> cache_;
 };
 
 }  // namespace morvax::printengine

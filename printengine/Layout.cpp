@@ -4,9 +4,12 @@
 #include "printengine/Layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 
 #include "printengine/Formatting.h"
+#include "printengine/GlyphRun.h"
 #include "resources/Texts.h"
 
 namespace morvax::printengine {
@@ -16,6 +19,8 @@ namespace {
 constexpr double kA4Width = 595.2756;   // 210 mm
 constexpr double kA4Height = 841.8898;  // 297 mm
 constexpr double kCellPadding = 4;
+// The narrowest a text column is made to give room to the numbers beside it.
+constexpr double kMinTextColumn = 24;
 
 constexpr Color kInk{0.10, 0.10, 0.12};
 constexpr Color kTitleInk{0.11, 0.22, 0.38};
@@ -188,19 +193,65 @@ class Layouter {
         y_ += 6;
     }
 
+    // Widths in proportion to the columns' shares; then every number column is widened to
+    // its widest text (details in the body font, subtotals and the total in the strong one),
+    // the room taken from the text columns, which may shorten their texts. Numbers are never
+    // cut.
     void ComputeColumns(const ReportTable& table) {
+        std::size_t count = table.columns.size();
         double sum = 0;
         for (const ColumnDefinition& column : table.columns) {
             sum += column.width;
         }
+        std::vector<double> widths(count);
+        for (std::size_t c = 0; c < count; ++c) {
+            widths[c] = (right_ - left_) * table.columns[c].width / sum;
+        }
+        std::vector<double> needed = NeededWidths(table);
+        double missing = 0, spare = 0;
+        for (std::size_t c = 0; c < count; ++c) {
+            if (table.columns[c].format == Format::Text) {
+                spare += std::max(0.0, widths[c] - kMinTextColumn);
+            } else {
+                missing += std::max(0.0, needed[c] - widths[c]);
+            }
+        }
+        if (missing > 0) {
+            double taken = std::min(missing, spare);
+            for (std::size_t c = 0; c < count; ++c) {
+                if (table.columns[c].format == Format::Text) {
+                    double room = std::max(0.0, widths[c] - kMinTextColumn);
+                    widths[c] -= spare > 0 ? room * taken / spare : 0;
+                }
+            }
+            // Whatever the text columns cannot give comes from the numbers with room to spare.
+            double rest = missing - taken;
+            double numberSpare = 0;
+            for (std::size_t c = 0; c < count; ++c) {
+                if (table.columns[c].format != Format::Text) {
+                    numberSpare += std::max(0.0, widths[c] - needed[c]);
+                }
+            }
+            double fromNumbers = std::min(rest, numberSpare);
+            double scale = missing > 0 ? (taken + fromNumbers) / missing : 0;
+            for (std::size_t c = 0; c < count; ++c) {
+                if (table.columns[c].format == Format::Text) {
+                    continue;
+                }
+                if (needed[c] > widths[c]) {
+                    widths[c] += (needed[c] - widths[c]) * scale;
+                } else if (numberSpare > 0) {
+                    widths[c] -= (widths[c] - needed[c]) * fromNumbers / numberSpare;
+                }
+            }
+        }
         columnX_.clear();
         columnWidth_.clear();
         double x = left_;
-        for (const ColumnDefinition& column : table.columns) {
-            double width = (right_ - left_) * column.width / sum;
+        for (std::size_t c = 0; c < count; ++c) {
             columnX_.push_back(x);
-            columnWidth_.push_back(width);
-            x += width;
+            columnWidth_.push_back(widths[c]);
+            x += widths[c];
         }
         // Labels of subtotal and total lines span the columns before the first summed one.
         labelWidth_ = right_ - left_;
@@ -213,6 +264,40 @@ class Layouter {
         if (labelWidth_ < 60) {
             labelWidth_ = right_ - left_;
         }
+    }
+
+    // The cell width each number column needs to show all its texts whole; 0 for text
+    // columns.
+    std::vector<double> NeededWidths(const ReportTable& table) {
+        std::vector<double> needed(table.columns.size(), 0.0);
+        for (const TableLine& line : table.lines) {
+            if (line.kind == LineKind::GroupHeader) {
+                continue;
+            }
+            TextMeasurer& measure =
+                Measurer(line.kind == LineKind::Detail ? FontRole::Body : FontRole::Strong);
+            for (std::size_t c = 0; c < table.columns.size() && c < line.cells.size(); ++c) {
+                if (table.columns[c].format == Format::Text || line.cells[c].empty()) {
+                    continue;
+                }
+                needed[c] = std::max(needed[c], measure.Width(line.cells[c]));
+            }
+        }
+        for (double& width : needed) {
+            if (width > 0) {
+                // A little over the text itself, so that rounding never brings the ellipsis.
+                width += 2 * kCellPadding + 0.5;
+            }
+        }
+        return needed;
+    }
+
+    TextMeasurer& Measurer(FontRole role) {
+        std::unique_ptr<TextMeasurer>& measurer = measurers_[static_cast<std::size_t>(role)];
+        if (!measurer) {
+            measurer = std::make_unique<TextMeasurer>(doc_.fontFamily, doc_.Font(role));
+        }
+        return *measurer;
     }
 
     void Headings(const ReportTable& table) {
@@ -370,6 +455,10 @@ class Layouter {
 
         double labelWidth = width * 0.34;
         double valueWidth = 62;
+        for (const ChartEntry& entry : table.chart) {
+            std::string value = FormatInteger(std::llround(entry.value));
+            valueWidth = std::max(valueWidth, Measurer(FontRole::Note).Width(value) + 1);
+        }
         double barLeft = left_ + 8 + labelWidth + 8;
         double barSpan = right_ - 8 - valueWidth - barLeft;
         double largest = 0;
@@ -403,6 +492,7 @@ class Layouter {
     double labelWidth_ = 0;
     std::vector<TextColumn> run_;
     bool stripe_ = false;
+    std::array<std::unique_ptr<TextMeasurer>, kFontRoleCount> measurers_;
 };
 
 }  // namespace

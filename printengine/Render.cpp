@@ -53,26 +53,10 @@ struct PageRenderer::Impl {
 
     PangoLayout* NewLayout(cairo_t* cr, FontRole role) const {
         PangoLayout* layout = pango_cairo_create_layout(cr);
-        PangoContext* context = pango_layout_get_context(layout);
-        pango_cairo_context_set_resolution(context, 72.0);
-        // Unrounded positions: the same spacing at every zoom and no per-glyph corrections
-        // in the PDF text.
-        pango_context_set_round_glyph_positions(context, FALSE);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        pango_cairo_context_set_font_options(context, options);
-        cairo_font_options_destroy(options);
+        SetUpTextContext(pango_layout_get_context(layout));
         pango_layout_context_changed(layout);
 
-        const FontSpec& spec = document.Font(role);
-        PangoFontDescription* font = pango_font_description_new();
-        pango_font_description_set_family(font, document.fontFamily.c_str());
-        pango_font_description_set_size(font, PangoUnits(spec.size));
-        pango_font_description_set_weight(font,
-                                          spec.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_style(font,
-                                         spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        PangoFontDescription* font = NewFontDescription(document.fontFamily, document.Font(role));
         pango_layout_set_font_description(layout, font);
         pango_font_description_free(font);
         pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);

@@ -3,11 +3,15 @@
 // (groups, sums, shares, summaries, the chart) and the pages the layout makes of it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 #include <set>
 
+#include "TestDatabase.h"
 #include "printengine/Formatting.h"
+#include "printengine/GlyphRun.h"
 #include "printengine/Layout.h"
+#include "printengine/Render.h"
 #include "printengine/ReportData.h"
 #include "printengine/ReportTable.h"
 
@@ -276,6 +280,82 @@ TEST(Layout, EverythingStaysOnThePage) {
                 item);
         }
     }
+}
+
+// Destination domains with their messages and bytes, as the domains report prints them.
+ReportDefinition DomainsDefinition() {
+    ReportDefinition d;
+    d.title = "Mensajes enviados por dominio de destino";
+    auto column = [](const char* heading, const char* field, Format format, double width) {
+        ColumnDefinition c;
+        c.heading = heading;
+        c.value = Template::Field(field);
+        c.field = field;
+        c.format = format;
+        c.align = format == Format::Text ? Align::Left : Align::Right;
+        c.width = width;
+        c.total = format != Format::Text;
+        return c;
+    };
+    d.columns = {column("Dominio de destino", "h", Format::Text, 4.1),
+                 column("Mensajes", "n", Format::Integer, 1.2),
+                 column("% mensajes", "n", Format::Share, 1.35),
+                 column("Tamaño (bytes)", "size", Format::Integer, 1.6),
+                 column("Tamaño", "size", Format::Size, 1.1)};
+    d.totals = Template::Parse("Total de dominios: {count}");
+    return d;
+}
+
+TEST(Layout, NumbersAreNeverCut) {
+    ReportDefinition d = DomainsDefinition();
+    RowSet rows({"h", "n", "size"});
+    rows.AddRow({std::string("correo.es"), std::int32_t{4123456}, 123456789012345.0});
+    rows.AddRow({std::string("mail.mx"), std::int32_t{912}, 90320302600000.0});
+    ReportTable table = BuildTable(d, rows);
+    ASSERT_EQ(table.lines.back().cells[3], "213.777.091.612.345");
+    Document doc = LayOut(d, table);
+
+    // Every number, detail or total, fits its cell in the font it is drawn with.
+    std::set<std::string> numbers;
+    for (const TableLine& line : table.lines) {
+        for (std::size_t c = 1; c < line.cells.size(); ++c) {
+            numbers.insert(line.cells[c]);
+        }
+    }
+    auto check = [&doc](FontRole font, const std::string& text, double width) {
+        TextMeasurer measure(doc.fontFamily, doc.Font(font));
+        EXPECT_LE(measure.Width(text), width + 0.01) << text;
+    };
+    int checked = 0;
+    for (const PageItem& item : doc.pages.at(0).items) {
+        if (const auto* text = std::get_if<TextItem>(&item)) {
+            if (numbers.count(text->text) != 0) {
+                check(text->font, text->text, text->width);
+                ++checked;
+            }
+        } else if (const auto* column = std::get_if<TextColumn>(&item)) {
+            for (const std::string& line : column->lines) {
+                if (numbers.count(line) != 0) {
+                    check(column->font, line, column->width);
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, 12);  // two rows and the total, four numbers each
+
+    // The PDF shows the whole total, with no ellipsis on its line.
+    testing::TempFolder folder;
+    std::filesystem::path pdf = folder.Path() / "dominios.pdf";
+    WritePdf(doc, pdf, d.title);
+    std::string text = testing::PdfText(pdf);
+    std::size_t total = text.find("Total de dominios: 2");
+    ASSERT_NE(total, std::string::npos) << text;
+    std::string totalLine = text.substr(total, text.find('\n', total) - total);
+    EXPECT_NE(totalLine.find("213.777.091.612.345"), std::string::npos) << totalLine;
+    EXPECT_EQ(totalLine.find("…"), std::string::npos) << totalLine;
+    EXPECT_NE(text.find("123.456.789.012.345"), std::string::npos) << text;
+    EXPECT_EQ(text.find("…"), std::string::npos) << text;
 }
 
 }  // namespace
