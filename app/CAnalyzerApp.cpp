@@ -36,7 +36,8 @@ bool CAnalyzerApp::OnInit() {
     wxUILocale::UseDefault();
     ui::UseSpanishToolkitTexts();
     wxInitAllImageHandlers();
-    printengine::ui::InstallReportWindows();
+    // Report windows carry the program's icon, as the main window does.
+    printengine::ui::InstallReportWindows().SetIcons(LoadMainIcon());
     return true;
 }
 

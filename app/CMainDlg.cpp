@@ -23,9 +23,6 @@
 
 namespace morvax {
 
-namespace {
-
-// Icon 128 in every size linked into the program.
 wxIconBundle LoadMainIcon() {
     wxIconBundle bundle;
     wxLogNull quiet;
@@ -43,6 +40,8 @@ wxIconBundle LoadMainIcon() {
     }
     return bundle;
 }
+
+namespace {
 
 // The in-place editor of a list keeps Enter for itself.
 bool IsListEditor(const wxWindow* focus) {

@@ -22,6 +22,9 @@ namespace morvax {
 
 class CPrintEngine;
 
+// The program's icon (128) in every size linked into the program.
+[[nodiscard]] wxIconBundle LoadMainIcon();
+
 class CMainDlg : public wxFrame {
   public:
     // `services` must outlive the window; `printEngine` may be null (no report commands).

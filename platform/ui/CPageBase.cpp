@@ -3,6 +3,7 @@
 #include "platform/ui/CPageBase.h"
 
 #include <wx/button.h>
+#include <wx/gdicmn.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
@@ -14,8 +15,10 @@ namespace morvax::ui {
 
 wxFont HeaderFont(bool underlined) {
     // A character height of 14 pixels, as the pages were drawn with; the face falls back to
-    // the system's sans-serif where it is not installed.
-    wxFontInfo info(wxSize(0, 14));
+    // the system's sans-serif where it is not installed. The toolkit sizes fonts in points, so
+    // the 14 pixels become points at the screen's resolution: the same 14 pixels at any DPI.
+    const int dpi = wxGetDisplayPPI().y > 0 ? wxGetDisplayPPI().y : 96;
+    wxFontInfo info(kHeaderPixelHeight * 72.0 / dpi);
     info.FaceName(FromUtf8(texts::kHeaderFontFace)).Bold().Underlined(underlined);
     return wxFont(info);
 }

@@ -23,6 +23,8 @@ enum class HeldCommand { Page, Exit };
 // The header font of every page: "Microsoft Sans Serif", 14 pixels, bold, underlined (the
 // about page's product name uses it without the underline).
 [[nodiscard]] wxFont HeaderFont(bool underlined = true);
+// The character height of the header font, in pixels.
+inline constexpr int kHeaderPixelHeight = 14;
 
 class CPageBase : public wxPanel {
   public:

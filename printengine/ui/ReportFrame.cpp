@@ -136,16 +136,16 @@ ReportFrame::ReportFrame(std::shared_ptr<const RenderedReport> report, const Win
     }
     if (options.pageNavigation) {
         bar->AddSpacer(12);
-        auto* previous = new wxButton(this, wxID_ANY, Text(texts::kReportPreviousPage));
-        previous->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        previous_ = new wxButton(this, wxID_ANY, Text(texts::kReportPreviousPage));
+        previous_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
             std::size_t page = canvas_->CurrentPage();
             canvas_->ShowPage(page == 0 ? 0 : page - 1);
         });
-        auto* next = new wxButton(this, wxID_ANY, Text(texts::kReportNextPage));
-        next->Bind(wxEVT_BUTTON,
-                   [this](wxCommandEvent&) { canvas_->ShowPage(canvas_->CurrentPage() + 1); });
-        bar->Add(previous, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
-        bar->Add(next, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+        next_ = new wxButton(this, wxID_ANY, Text(texts::kReportNextPage));
+        next_->Bind(wxEVT_BUTTON,
+                    [this](wxCommandEvent&) { canvas_->ShowPage(canvas_->CurrentPage() + 1); });
+        bar->Add(previous_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+        bar->Add(next_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
     }
     if (options.zoomControl) {
         bar->AddSpacer(12);
@@ -235,6 +235,13 @@ void ReportFrame::OnGroup(wxCommandEvent& event) {
 }
 
 void ReportFrame::OnPageChanged(wxCommandEvent&) {
+    const std::size_t pages = report_->document.pages.size();
+    const std::size_t current = canvas_->CurrentPage();
+    if (previous_ != nullptr) {
+        // Nothing before the first page, nothing after the last; one page has neither.
+        previous_->Enable(current > 0);
+        next_->Enable(current + 1 < pages);
+    }
     if (GetStatusBar() != nullptr) {
         SetStatusText(wxString::FromUTF8(
             PageNumberText(canvas_->CurrentPage() + 1, report_->document.pages.size())));

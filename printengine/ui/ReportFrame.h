@@ -33,6 +33,9 @@ class ReportFrame : public wxFrame {
     [[nodiscard]] PageCanvas* Canvas() const { return canvas_; }
     // True when the style asked for a maximised window.
     [[nodiscard]] bool RequestedMaximized() const { return requestedMaximized_; }
+    // "Anterior" and "Siguiente"; null when the window has no page navigation.
+    [[nodiscard]] wxButton* PreviousButton() const { return previous_; }
+    [[nodiscard]] wxButton* NextButton() const { return next_; }
 
   private:
     void OnPrint(wxCommandEvent& event);
@@ -45,6 +48,8 @@ class ReportFrame : public wxFrame {
 
     std::shared_ptr<const RenderedReport> report_;
     PageCanvas* canvas_ = nullptr;
+    wxButton* previous_ = nullptr;
+    wxButton* next_ = nullptr;
     wxChoice* zoom_ = nullptr;
     wxListBox* groups_ = nullptr;
     bool requestedMaximized_ = false;

@@ -10,6 +10,9 @@ std::uint64_t WxWindowPresenter::Present(std::shared_ptr<const RenderedReport> r
                                          const WindowRequest& request) {
     try {
         auto* frame = new ReportFrame(std::move(report), request);
+        if (!icons_.IsEmpty()) {
+            frame->SetIcons(icons_);
+        }
         frame->Show();
         frame->Raise();
         std::uint64_t id = next_++;

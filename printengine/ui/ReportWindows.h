@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include <wx/iconbndl.h>
 #include <wx/weakref.h>
 
 #include "printengine/Engine.h"
@@ -23,12 +24,16 @@ class WxWindowPresenter : public WindowPresenter {
                           const WindowRequest& request) override;
     void Raise(std::uint64_t window, bool activate) override;
 
+    // The icons every report window opened from now on carries.
+    void SetIcons(const wxIconBundle& icons) { icons_ = icons; }
+
     // The frame behind an id, or nullptr once the user has closed it.
     [[nodiscard]] ReportFrame* Frame(std::uint64_t window) const;
 
   private:
     std::uint64_t next_ = 1;
     std::map<std::uint64_t, wxWeakRef<ReportFrame>> frames_;
+    wxIconBundle icons_;
 };
 
 // Installs a process-wide WxWindowPresenter in the engine (once; later calls do nothing) and

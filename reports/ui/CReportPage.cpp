@@ -9,6 +9,7 @@
 #include <wx/datectrl.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
+#include <wx/renderer.h>
 #include <wx/statbox.h>
 #include <wx/statline.h>
 #include <wx/timectrl.h>
@@ -24,14 +25,23 @@ namespace morvax::ui {
 
 namespace {
 
-void WidenColumn(wxListCtrl* list, int column, const wxString& text) {
-    const int wanted = list->GetTextExtent(text).x + 25;
+// The room the list keeps on each side of an item's check box.
+constexpr int kCheckBoxMargin = 5;
+
+// The column grows to the text's width plus 25 pixels, plus `extra` for what shares the
+// column with the text.
+void WidenColumn(wxListCtrl* list, int column, const wxString& text, int extra = 0) {
+    const int wanted = list->GetTextExtent(text).x + 25 + extra;
     if (list->GetColumnWidth(column) < wanted) {
         list->SetColumnWidth(column, wanted);
     }
 }
 
 }  // namespace
+
+int CheckBoxWidth(wxWindow* list) {
+    return wxRendererNative::Get().GetCheckBoxSize(list).x + 2 * kCheckBoxMargin;
+}
 
 CheckListView::CheckListView(wxWindow* page, int id, const DlgRect& rect, bool withDetail)
     : list_(new wxListCtrl(page, id, wxDefaultPosition, wxDefaultSize,
@@ -56,9 +66,9 @@ void CheckListView::Show(const CheckList& list) {
     for (const CheckItem& item : list.items) {
         const wxString text = FromUtf8(item.text);
         list_->InsertItem(index, text);
-        // The check box shares column 0 with the text, so the code column grows past its
-        // first 60 pixels where a code would otherwise be cut.
-        WidenColumn(list_, 0, text);
+        // The check box shares column 0 with the text: the column takes both, so neither a
+        // long user name nor a code past the first 60 pixels is cut.
+        WidenColumn(list_, 0, text, CheckBoxWidth(list_));
         if (withDetail_) {
             list_->SetItem(index, 1, FromUtf8(item.detail));
         }

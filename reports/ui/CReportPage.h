@@ -30,6 +30,9 @@ struct PickerIds {
     int finalTime;
 };
 
+// The width an item's check box takes in a list view `list`, with the room around it.
+[[nodiscard]] int CheckBoxWidth(wxWindow* list);
+
 // A list view with check boxes that shows a CheckList: one column (users) or two (countries).
 class CheckListView {
   public:

@@ -5,8 +5,10 @@
 
 #include <fstream>
 
+#include <wx/gdicmn.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/stockitem.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
@@ -55,6 +57,29 @@ TEST_F(StartUp, WithADatabaseShowsTheAboutPage) {
     EXPECT_EQ(databasePath, DatabaseFile().string());
     // The page fills the frame's display area.
     EXPECT_EQ(about->GetRect(), main.PageFrame()->GetClientRect());
+}
+
+TEST_F(StartUp, HeadersAreFourteenPixelsBoldUnderlinedAboveTheBodyText) {
+    Start();
+    auto* about = PageAs<CAboutPage>();
+    ASSERT_NE(about, nullptr);
+    auto* name = Find<wxStaticText>(about, ids::kProductName);
+    ASSERT_NE(name, nullptr);
+    // The toolkit sizes fonts in points; at the screen's resolution they come to pixels.
+    const double pixelsPerPoint = wxGetDisplayPPI().y / 72.0;
+    const double bodyPixels = about->GetFont().GetFractionalPointSize() * pixelsPerPoint;
+    const int bodyHeight = about->GetTextExtent("Hg").y;
+    for (wxStaticText* header : {about->Header(), name}) {
+        SCOPED_TRACE(ToUtf8(header->GetLabel()));
+        const wxFont font = header->GetFont();
+        const double pixels = font.GetFractionalPointSize() * pixelsPerPoint;
+        EXPECT_NEAR(pixels, 14.0, 0.1);
+        EXPECT_GT(pixels, bodyPixels);
+        EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_BOLD);
+        EXPECT_GE(header->GetTextExtent("Hg").y, bodyHeight);
+    }
+    EXPECT_TRUE(about->Header()->GetFont().GetUnderlined());
+    EXPECT_FALSE(name->GetFont().GetUnderlined());
 }
 
 TEST_F(StartUp, WithoutTheDatabaseFileTellsOnceAndShowsTheDatabasePage) {
@@ -254,6 +279,7 @@ TEST_F(Help, BothHelpCommandsShowTheHelpPage) {
         ASSERT_NE(main.Help().Window(), nullptr);
         EXPECT_TRUE(main.Help().Window()->IsShown());
         EXPECT_EQ(main.Help().Window()->GetParent(), &main);
+        EXPECT_EQ(main.Help().Window()->GetIcons().GetIconCount(), 3u);
         EXPECT_EQ(ToUtf8(main.Help().Window()->GetTitle()), "MORVAX - Ayuda");
         EXPECT_EQ(ToUtf8(main.Help().Page()->GetOpenedPageTitle()),
                   "Ayuda de MORVAX - Bitácoras SENDMAIL");

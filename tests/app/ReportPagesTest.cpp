@@ -12,6 +12,7 @@
 #include <wx/datectrl.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
+#include <wx/renderer.h>
 #include <wx/statbox.h>
 #include <wx/statline.h>
 #include <wx/textctrl.h>
@@ -433,6 +434,26 @@ TEST_F(ReportPages, CountryListMarksAndUnmarksEveryCountry) {
     EXPECT_EQ(Column("dominios", "dominio"), Texts{"cu"});
     ASSERT_TRUE(Click(page_, ids::kCountryMarkAll));
     EXPECT_TRUE(AllChecked(ids::kCountryList));
+}
+
+TEST_F(ReportPages, LongUserNamesShowWholeBesideTheirCheckBoxes) {
+    const std::string name = "manuel.rodriguez.fernandez.de.la.torre.g";
+    Open(ids::kCmdUserReport);
+    AddMessage("q10", name + "@ejemplo.cu", 100, At(2006, 3, 8, 13, 0, 0), {"bob@gmail.com"});
+    Stop();
+    for (int command :
+         {ids::kCmdUserReport, ids::kCmdUserDomainReport, ids::kCmdUserCountryReport}) {
+        SCOPED_TRACE(command);
+        Open(command);
+        auto* users = Find<wxListCtrl>(page_, ids::kUserList);
+        ASSERT_NE(users, nullptr);
+        ASSERT_NE(users->FindItem(-1, wxString::FromUTF8(name)), -1);
+        // The generic list draws the check box with 5 pixels on either side, then the text.
+        const int needed = users->GetTextExtent(wxString::FromUTF8(name)).x +
+                           wxRendererNative::Get().GetCheckBoxSize(users).x + 2 * 5;
+        EXPECT_GE(users->GetColumnWidth(0), needed);
+        Stop();
+    }
 }
 
 TEST_F(ReportPages, SizeThresholdStartsAtEveryMessage) {

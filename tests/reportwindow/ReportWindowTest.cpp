@@ -8,6 +8,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/iconbndl.h>
 #include <wx/listbox.h>
 #include <wx/statusbr.h>
 #include <wx/window.h>
@@ -86,6 +87,11 @@ TEST(ReportWindow, LaunchOpensAFrameThatOutlivesTheJob) {
     Fixture f;
     const wxString title =
         wxString::FromUTF8("Mensajes enviados por los usuarios de los dominios locales");
+    // The program hands the presenter its icon; every window opened afterwards carries it.
+    wxBitmap picture(16, 16);
+    wxIcon icon;
+    icon.CopyFromBitmap(picture);
+    InstallReportWindows().SetIcons(wxIconBundle(icon));
     {
         CReportViewer viewer(f.engine, f.prompts, f.databasePath, ";PWD=qm48t2vxr9d");
         viewer.ShowReport("Mensajes Enviados por Usuarios a Dominios.rpt", title.utf8_string(), 1);
@@ -101,11 +107,17 @@ TEST(ReportWindow, LaunchOpensAFrameThatOutlivesTheJob) {
     EXPECT_TRUE(frame->IsMaximized() || frame->GetSize() == wxGetClientDisplayRect().GetSize())
         << frame->GetSize().x << "x" << frame->GetSize().y;
     EXPECT_EQ(frame->GetParent(), nullptr);
+    EXPECT_EQ(frame->GetIcons().GetIconCount(), 1u);
     EXPECT_EQ(ButtonLabels(frame),
               (std::vector<wxString>{"Imprimir", "Exportar PDF", "Exportar CSV", "Anterior",
                                      "Siguiente", "Cerrar"}));
     ASSERT_NE(frame->GetStatusBar(), nullptr);
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(), wxString::FromUTF8("Página 1 de 1"));
+    // One page: nowhere to go either way.
+    ASSERT_NE(frame->PreviousButton(), nullptr);
+    ASSERT_NE(frame->NextButton(), nullptr);
+    EXPECT_FALSE(frame->PreviousButton()->IsEnabled());
+    EXPECT_FALSE(frame->NextButton()->IsEnabled());
     // Option flag 1: the list of the report's groups, the local users.
     wxListBox* groups = nullptr;
     for (wxWindow* child : frame->GetChildren()) {
@@ -146,9 +158,25 @@ TEST(ReportWindow, ZoomAndPagesOfALongReport) {
     std::size_t pages = frame->Report().document.pages.size();
     ASSERT_GT(pages, 5u);
     PageCanvas* canvas = frame->Canvas();
+    wxButton* previous = frame->PreviousButton();
+    wxButton* next = frame->NextButton();
+    ASSERT_NE(previous, nullptr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(canvas->CurrentPage(), 0u);
+    EXPECT_FALSE(previous->IsEnabled()) << "first page";
+    EXPECT_TRUE(next->IsEnabled());
     canvas->ShowPage(4);
     Settle();
     EXPECT_EQ(canvas->CurrentPage(), 4u);
+    EXPECT_TRUE(previous->IsEnabled());
+    EXPECT_TRUE(next->IsEnabled());
+    canvas->ShowPage(pages - 1);
+    Settle();
+    EXPECT_EQ(canvas->CurrentPage(), pages - 1);
+    EXPECT_TRUE(previous->IsEnabled());
+    EXPECT_FALSE(next->IsEnabled()) << "last page";
+    canvas->ShowPage(4);
+    Settle();
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(),
               wxString::FromUTF8(("Página 5 de " + std::to_string(pages)).c_str()));
     canvas->SetZoom(2.0);
