@@ -290,6 +290,10 @@ class TableBuilder {
             [](const ChartEntry& a, const ChartEntry& b) { return a.value > b.value; });
         if (entries.size() > static_cast<std::size_t>(chart.top)) {
             entries.resize(static_cast<std::size_t>(chart.top));
+        } else if (!entries.empty() && entries.size() < static_cast<std::size_t>(chart.top) &&
+                   !table_.chartTitle.empty()) {
+            // "Los 10 … con más mensajes" over two bars: the title says how many there are.
+            table_.chartTitle += " (solo hay " + std::to_string(entries.size()) + ")";
         }
         table_.chart = std::move(entries);
     }

@@ -119,6 +119,11 @@ TEST(ReportTable, GroupsCollectTheirRowsWithSubtotalsAndShares) {
     EXPECT_EQ(table.chart[0].label, "a.es");
     EXPECT_EQ(table.chart[0].value, 2);
     EXPECT_EQ(table.chart[1].label, "b.mx");
+    EXPECT_EQ(table.chartTitle, "Top");
+    // Fewer entries than the chart's top: its title says how many there are.
+    ReportDefinition wide = Definition();
+    wide.chart->top = 10;
+    EXPECT_EQ(BuildTable(wide, Rows()).chartTitle, "Top (solo hay 3)");
 }
 
 TEST(ReportTable, SummaryHasOneLinePerGroup) {
