@@ -60,6 +60,8 @@ bool HelpViewer::DisplayTopic(wxWindow* owner, std::string_view fileAndTopic) {
         auto* frame = new wxFrame(owner, wxID_ANY, ui::FromUtf8(texts::kHelpWindowTitle),
                                   wxDefaultPosition, wxDefaultSize);
         frame->SetClientSize(frame->FromDIP(wxSize(760, 620)));
+        // Over the main window it belongs to, not in a corner of the screen.
+        frame->CentreOnParent();
         if (auto* top = dynamic_cast<wxTopLevelWindow*>(owner)) {
             frame->SetIcons(top->GetIcons());
         }

@@ -3,6 +3,7 @@
 // switching, "Cerrar", Enter, "&Salir" and the close box, and the help command.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include <wx/gdicmn.h>
@@ -280,6 +281,13 @@ TEST_F(Help, BothHelpCommandsShowTheHelpPage) {
         EXPECT_TRUE(main.Help().Window()->IsShown());
         EXPECT_EQ(main.Help().Window()->GetParent(), &main);
         EXPECT_EQ(main.Help().Window()->GetIcons().GetIconCount(), 3u);
+        // Centred on the main window.
+        const wxRect helpRect = main.Help().Window()->GetRect();
+        const wxRect mainRect = main.GetRect();
+        const wxPoint helpCentre(helpRect.x + helpRect.width / 2, helpRect.y + helpRect.height / 2);
+        const wxPoint mainCentre(mainRect.x + mainRect.width / 2, mainRect.y + mainRect.height / 2);
+        EXPECT_LE(std::abs(helpCentre.x - mainCentre.x), 30) << helpRect.x << " " << mainRect.x;
+        EXPECT_LE(std::abs(helpCentre.y - mainCentre.y), 30) << helpRect.y << " " << mainRect.y;
         EXPECT_EQ(ToUtf8(main.Help().Window()->GetTitle()), "MORVAX - Ayuda");
         EXPECT_EQ(ToUtf8(main.Help().Page()->GetOpenedPageTitle()),
                   "Ayuda de MORVAX - Bitácoras SENDMAIL");
