@@ -55,56 +55,6 @@ LogCheck CSendmailImporter::CheckLogFile(LogReader& file, const std::function<vo
     return check;
 }
 
-namespace {
-
-// The three letters packed into one number, so the month is one switch, not 16 compares.
-constexpr unsigned Pack(const char (&m)[4]) {
-    return static_cast<unsigned char>(m[0]) << 16 | static_cast<unsigned char>(m[1]) << 8 |
-           static_cast<unsigned char>(m[2]);
-}
-
-int MonthNumber(std::string_view m) {
-    if (m.size() != 3) {
-        return -1;
-    }
-    const unsigned key = static_cast<unsigned char>(m[0]) << 16 |
-                         static_cast<unsigned char>(m[1]) << 8 | static_cast<unsigned char>(m[2]);
-    switch (key) {
-        case Pack("jan"):
-        case Pack("ene"):
-            return 1;
-        case Pack("feb"):
-            return 2;
-        case Pack("mar"):
-            return 3;
-        case Pack("apr"):
-        case Pack("abr"):
-            return 4;
-        case Pack("may"):
-            return 5;
-        case Pack("jun"):
-            return 6;
-        case Pack("jul"):
-            return 7;
-        case Pack("aug"):
-        case Pack("ago"):
-            return 8;
-        case Pack("sep"):
-            return 9;
-        case Pack("oct"):
-            return 10;
-        case Pack("nov"):
-            return 11;
-        case Pack("dec"):
-        case Pack("dic"):
-            return 12;
-        default:
-            return -1;
-    }
-}
-
-}  // namespace
-
 DateTime CSendmailImporter::ParseLogDate(std::string_view& rest, const DateTime& now) {
     const std::string_view line = rest;
     rest = Mid(line, 15);

@@ -12,6 +12,12 @@ namespace {
 constexpr std::array<std::string_view, 12> kMonthNames = {
     "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// The three letters packed into one number, so the month is one switch, not 16 compares.
+constexpr unsigned Pack(const char (&m)[4]) {
+    return static_cast<unsigned char>(m[0]) << 16 | static_cast<unsigned char>(m[1]) << 8 |
+           static_cast<unsigned char>(m[2]);
+}
+
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -35,21 +41,13 @@ int Digits(std::string_view s, std::size_t p, std::size_t n) {
     return value;
 }
 
-// The month names the line parser reads, English and Spanish, any case.
+// A month name of the line parser, English or Spanish, in any case.
 bool IsMonthName(std::string_view s) {
     if (s.size() < 3) {
         return false;
     }
     const char m[3] = {Lower(s[0]), Lower(s[1]), Lower(s[2])};
-    static constexpr std::array<std::string_view, 16> kNames = {
-        "jan", "ene", "feb", "mar", "apr", "abr", "may", "jun",
-        "jul", "aug", "ago", "sep", "oct", "nov", "dec", "dic"};
-    for (std::string_view name : kNames) {
-        if (std::memcmp(m, name.data(), 3) == 0) {
-            return true;
-        }
-    }
-    return false;
+    return MonthNumber(std::string_view(m, 3)) > 0;
 }
 
 // "Mon dd hh:mm:ss" at the start: the classic stamp's fixed positions (the time's digits are
@@ -299,6 +297,46 @@ bool HasTag(std::string_view s, std::string_view name, bool pidOptional) {
 }
 
 }  // namespace
+
+int MonthNumber(std::string_view m) {
+    if (m.size() != 3) {
+        return -1;
+    }
+    const unsigned key = static_cast<unsigned char>(m[0]) << 16 |
+                         static_cast<unsigned char>(m[1]) << 8 | static_cast<unsigned char>(m[2]);
+    switch (key) {
+        case Pack("jan"):
+        case Pack("ene"):
+            return 1;
+        case Pack("feb"):
+            return 2;
+        case Pack("mar"):
+            return 3;
+        case Pack("apr"):
+        case Pack("abr"):
+            return 4;
+        case Pack("may"):
+            return 5;
+        case Pack("jun"):
+            return 6;
+        case Pack("jul"):
+            return 7;
+        case Pack("aug"):
+        case Pack("ago"):
+            return 8;
+        case Pack("sep"):
+            return 9;
+        case Pack("oct"):
+            return 10;
+        case Pack("nov"):
+            return 11;
+        case Pack("dec"):
+        case Pack("dic"):
+            return 12;
+        default:
+            return -1;
+    }
+}
 
 ClassicHeader ReadLogHeader(std::string_view raw, std::string& buffer) {
     ClassicHeader header;

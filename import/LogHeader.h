@@ -34,6 +34,10 @@ struct ClassicHeader {
 // not exist, comes back unchanged as Unknown. Never fails.
 [[nodiscard]] ClassicHeader ReadLogHeader(std::string_view raw, std::string& buffer);
 
+// The month of a lower-case three-letter name, English or Spanish ("jan" and "ene" are 1, "dic"
+// is 12); -1 for anything else.
+[[nodiscard]] int MonthNumber(std::string_view threeLetters);
+
 // True when the line carries the program tag of a Sendmail process: "sendmail[pid]:" or
 // "sendmail:", "sm-mta[pid]:" or "sm-msp-queue[pid]:", standing at the start of the line or
 // after a blank or a colon; in an RFC 5424 line, one of those names as its APP-NAME.
