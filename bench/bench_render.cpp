@@ -105,10 +105,10 @@ int main(int argc, char** argv) {
         morvax::printengine::BuildReport(definition, {request.databasePath, request.password}, {},
                                          request.title, morvax::DateTime::Now());
     double built = Seconds(start);
-    morvax::printengine::WritePdf(report->document, request.output, request.title);
+    morvax::printengine::WritePdf(*report->layout, request.output, request.title);
     double seconds = Seconds(start);
     std::printf("report=%s messages=%ld rows=%zu pages=%zu\n", request.reportFile.c_str(), messages,
-                report->table.rowCount, report->document.pages.size());
+                report->table.rowCount, report->PageCount());
     std::printf("query_and_layout_seconds=%.3f pdf_seconds=%.3f seconds=%.3f cpu_seconds=%.3f\n",
                 built, seconds - built, seconds,
                 static_cast<double>(std::clock()) / CLOCKS_PER_SEC);

@@ -100,7 +100,11 @@ void WriteCsv(const ReportTable& table, bool grouped, const std::string& groupHe
     }
     out << "\r\n";
 
-    for (const TableLine& line : table.lines) {
+    for (std::size_t i = 0; i < table.LineCount(); ++i) {
+        if (table.KindOf(i) == LineKind::GroupHeader) {
+            continue;
+        }
+        const TableLine line = table.Line(i);
         switch (line.kind) {
             case LineKind::GroupHeader:
                 break;

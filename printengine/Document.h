@@ -46,6 +46,7 @@ struct TextItem {
     Align align = Align::Left;
     Color color;
     std::string text;
+    friend bool operator==(const TextItem&, const TextItem&) = default;
 };
 
 // A column of table cells, one per line, each line `lineHeight` high; empty strings leave
@@ -56,23 +57,27 @@ struct TextColumn {
     Align align = Align::Left;
     Color color;
     std::vector<std::string> lines;
+    friend bool operator==(const TextColumn&, const TextColumn&) = default;
 };
 
 struct BoxItem {
     double x = 0, y = 0, width = 0, height = 0;
     Color fill;
+    friend bool operator==(const BoxItem&, const BoxItem&) = default;
 };
 
 struct RuleItem {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     double lineWidth = 0.5;
     Color color;
+    friend bool operator==(const RuleItem&, const RuleItem&) = default;
 };
 
 using PageItem = std::variant<TextItem, TextColumn, BoxItem, RuleItem>;
 
 struct Page {
     std::vector<PageItem> items;
+    friend bool operator==(const Page&, const Page&) = default;
 };
 
 // A place a reader may jump to: a group (local user) or a sub-report.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "printengine/Formatting.h"
@@ -33,6 +34,12 @@ constexpr Color kRule{0.70, 0.73, 0.78};
 constexpr Color kBar{0.23, 0.42, 0.68};
 constexpr Color kChartFill{0.975, 0.98, 0.99};
 
+using Start = ReportLayout::Start;
+using Columns = ReportLayout::Columns;
+
+// One walk through the report. Counting, it makes no text and notes where each page starts
+// and where each group's bookmark points; laying out, it makes the pages from a given start
+// and hands each one over as it is finished.
 class Layouter {
   public:
     explicit Layouter(const LayoutInput& input) : input_(input) {
@@ -58,13 +65,52 @@ class Layouter {
         SetFont(FontRole::Footer, 7.5, false);
     }
 
-    Document Run() {
+    [[nodiscard]] const Document& Frame() const { return doc_; }
+
+    // The columns of every section, sized for their widest number.
+    std::vector<Columns> MeasureColumns() {
+        std::vector<Columns> all;
+        for (const LayoutSection& section : input_.sections) {
+            all.push_back(ComputeColumns(*section.table));
+        }
+        return all;
+    }
+
+    // Counting run: the start of every page and the document's bookmarks.
+    std::vector<Start> Count(const std::vector<Columns>& columns,
+                             std::vector<Bookmark>& bookmarks) {
+        columns_ = &columns;
+        dry_ = true;
         for (std::size_t s = 0; s < input_.sections.size(); ++s) {
-            LaySection(input_.sections[s], s == 0);
+            LaySection(s, s == 0);
         }
         FinishPage();
-        AddFooters();
-        return std::move(doc_);
+        bookmarks = std::move(doc_.bookmarks);
+        return std::move(starts_);
+    }
+
+    // Lays out the pages from `first` on, `count` of them at most, handing each to `sink`.
+    void Lay(const std::vector<Columns>& columns, const std::vector<Start>& starts,
+             std::size_t first, std::size_t count,
+             const std::function<void(std::size_t, Page&&)>& sink) {
+        if (first >= starts.size() || count == 0) {
+            return;
+        }
+        columns_ = &columns;
+        sink_ = &sink;
+        pageCount_ = starts.size();
+        pageIndex_ = first;
+        lastPage_ = first + count - 1;
+        const Start& start = starts[first];
+        std::size_t section = start.section;
+        if (start.continued) {
+            Resume(start);
+            ++section;
+        }
+        for (std::size_t s = section; s < input_.sections.size() && !done_; ++s) {
+            LaySection(s, !pageOpen_);
+        }
+        FinishPage();
     }
 
   private:
@@ -74,22 +120,31 @@ class Layouter {
 
     void Text(double x, double y, double width, double height, FontRole font, Align align,
               Color color, std::string text) {
-        if (text.empty()) {
+        if (dry_ || text.empty()) {
             return;
         }
         page_.items.push_back(TextItem{x, y, width, height, font, align, color, std::move(text)});
     }
     void Box(double x, double y, double width, double height, Color fill) {
+        if (dry_) {
+            return;
+        }
         page_.items.push_back(BoxItem{x, y, width, height, fill});
     }
     void Rule(double x1, double y1, double x2, double y2, double lineWidth, Color color) {
+        if (dry_) {
+            return;
+        }
         page_.items.push_back(RuleItem{x1, y1, x2, y2, lineWidth, color});
     }
 
     // --- pages ---------------------------------------------------------------------------
 
-    void StartPage() {
+    void StartPage(Start start) {
         pageOpen_ = true;
+        if (dry_) {
+            starts_.push_back(start);
+        }
         const ReportDefinition& main = *input_.heading;
         double y = top_;
         double width = right_ - left_;
@@ -114,50 +169,72 @@ class Layouter {
             return;
         }
         FlushRun();
-        doc_.pages.push_back(std::move(page_));
-        page_ = Page{};
         pageOpen_ = false;
+        if (!dry_) {
+            AddFooter();
+            (*sink_)(pageIndex_, std::move(page_));
+            done_ = pageIndex_ >= lastPage_;
+        }
+        page_ = Page{};
+        ++pageIndex_;
     }
 
-    void NewPage() {
+    // Ends the page and starts the next one with line `line` of the section's table; false
+    // when the run has laid out its last page.
+    bool NewPage(std::size_t line) {
         FinishPage();
-        StartPage();
+        if (done_) {
+            return false;
+        }
+        StartPage({sectionIndex_, line, true});
         if (sectionTitle_) {
             SectionTitle(true);
         }
+        return true;
     }
 
-    void AddFooters() {
+    void AddFooter() {
         std::string printed = std::string(texts::kPrintedOn) + FormatDateTime(input_.printedAt);
         double width = right_ - left_;
-        for (std::size_t i = 0; i < doc_.pages.size(); ++i) {
-            std::vector<PageItem>& items = doc_.pages[i].items;
-            items.push_back(RuleItem{left_, footerTop_, right_, footerTop_, 0.5, kRule});
-            items.push_back(TextItem{left_, footerTop_ + 2, width * 0.6, 11, FontRole::Footer,
-                                     Align::Left, kMuted, printed});
-            items.push_back(TextItem{left_ + width * 0.6, footerTop_ + 2, width * 0.4, 11,
-                                     FontRole::Footer, Align::Right, kMuted,
-                                     PageNumberText(i + 1, doc_.pages.size())});
-        }
+        std::vector<PageItem>& items = page_.items;
+        items.push_back(RuleItem{left_, footerTop_, right_, footerTop_, 0.5, kRule});
+        items.push_back(TextItem{left_, footerTop_ + 2, width * 0.6, 11, FontRole::Footer,
+                                 Align::Left, kMuted, printed});
+        items.push_back(TextItem{left_ + width * 0.6, footerTop_ + 2, width * 0.4, 11,
+                                 FontRole::Footer, Align::Right, kMuted,
+                                 PageNumberText(pageIndex_ + 1, pageCount_)});
     }
 
     bool Fits(double height) const { return y_ + height <= bottom_ + 0.01; }
 
     // --- sections ------------------------------------------------------------------------
 
-    void LaySection(const LayoutSection& section, bool first) {
-        section_ = &section;
-        const ReportTable& table = *section.table;
-        sectionTitle_ = !section.isMain;
+    void EnterSection(std::size_t index) {
+        sectionIndex_ = index;
+        section_ = &input_.sections[index];
+        sectionTitle_ = !section_->isMain;
+        const Columns& columns = (*columns_)[index];
+        columnX_ = columns.x;
+        columnWidth_ = columns.width;
+        labelWidth_ = columns.labelWidth;
+    }
+
+    void LaySection(std::size_t index, bool first) {
+        EnterSection(index);
+        const ReportTable& table = *section_->table;
         if (!first) {
             FinishPage();
+            if (done_) {
+                return;
+            }
         }
-        StartPage();
+        StartPage({index, 0, false});
         if (sectionTitle_) {
-            doc_.bookmarks.push_back({section.definition->title, doc_.pages.size()});
+            if (dry_) {
+                doc_.bookmarks.push_back({section_->definition->title, pageIndex_});
+            }
             SectionTitle(false);
         }
-        ComputeColumns(table);
 
         if (table.rowCount == 0) {
             y_ += 18;
@@ -170,7 +247,26 @@ class Layouter {
             Chart(table);
         }
         Headings(table);
-        for (std::size_t i = 0; i < table.lines.size(); ++i) {
+        Lines(table, 0);
+    }
+
+    // A page that starts inside a section's table: its headings, the header of the group it
+    // continues, then the lines from the one that did not fit on the page before.
+    void Resume(const Start& start) {
+        EnterSection(start.section);
+        const ReportTable& table = *section_->table;
+        StartPage(start);
+        if (sectionTitle_) {
+            SectionTitle(true);
+        }
+        ContinuePage(table, start.line);
+        Draw(table, start.line);
+        Lines(table, start.line + 1);
+    }
+
+    void Lines(const ReportTable& table, std::size_t from) {
+        const std::size_t count = table.LineCount();
+        for (std::size_t i = from; i < count && !done_; ++i) {
             Line(table, i);
         }
         FlushRun();
@@ -197,7 +293,7 @@ class Layouter {
     // its widest text (details in the body font, subtotals and the total in the strong one),
     // the room taken from the text columns, which may shorten their texts. Numbers are never
     // cut.
-    void ComputeColumns(const ReportTable& table) {
+    Columns ComputeColumns(const ReportTable& table) {
         std::size_t count = table.columns.size();
         double sum = 0;
         for (const ColumnDefinition& column : table.columns) {
@@ -245,35 +341,41 @@ class Layouter {
                 }
             }
         }
-        columnX_.clear();
-        columnWidth_.clear();
+        Columns columns;
         double x = left_;
         for (std::size_t c = 0; c < count; ++c) {
-            columnX_.push_back(x);
-            columnWidth_.push_back(widths[c]);
+            columns.x.push_back(x);
+            columns.width.push_back(widths[c]);
             x += widths[c];
         }
         // Labels of subtotal and total lines span the columns before the first summed one.
-        labelWidth_ = right_ - left_;
+        columns.labelWidth = right_ - left_;
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             if (table.columns[c].total) {
-                labelWidth_ = columnX_[c] - left_;
+                columns.labelWidth = columns.x[c] - left_;
                 break;
             }
         }
-        if (labelWidth_ < 60) {
-            labelWidth_ = right_ - left_;
+        if (columns.labelWidth < 60) {
+            columns.labelWidth = right_ - left_;
         }
+        return columns;
     }
 
     // The cell width each number column needs to show all its texts whole; 0 for text
     // columns.
     std::vector<double> NeededWidths(const ReportTable& table) {
         std::vector<double> needed(table.columns.size(), 0.0);
-        for (const TableLine& line : table.lines) {
-            if (line.kind == LineKind::GroupHeader) {
+        bool anyNumber = std::any_of(table.columns.begin(), table.columns.end(),
+                                     [](const ColumnDefinition& column) {
+                                         return column.format != Format::Text;
+                                     });
+        const std::size_t count = anyNumber && table.rowCount > 0 ? table.LineCount() : 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (table.KindOf(i) == LineKind::GroupHeader) {
                 continue;
             }
+            const TableLine line = table.Line(i, LineTexts::NumbersOnly);
             TextMeasurer& measure =
                 Measurer(line.kind == LineKind::Detail ? FontRole::Body : FontRole::Strong);
             for (std::size_t c = 0; c < table.columns.size() && c < line.cells.size(); ++c) {
@@ -328,31 +430,57 @@ class Layouter {
     }
 
     void Line(const ReportTable& table, std::size_t index) {
-        const TableLine& line = table.lines[index];
-        double needed = HeightOf(line.kind);
-        if (line.kind == LineKind::GroupHeader) {
+        const LineKind kind = table.KindOf(index);
+        double needed = HeightOf(kind);
+        if (kind == LineKind::GroupHeader) {
             // A group header never ends a page: it keeps its first line with it.
             std::size_t next = index + 1;
-            if (next < table.lines.size()) {
-                needed += HeightOf(table.lines[next].kind);
+            if (next < table.LineCount()) {
+                needed += HeightOf(table.KindOf(next));
             }
         }
         if (!Fits(needed)) {
-            NewPage();
-            Headings(table);
-            bool inGroup = line.group >= 0 && line.kind != LineKind::GroupHeader &&
-                           section_->definition->details;
-            if (inGroup) {
-                auto group = static_cast<std::size_t>(line.group);
-                GroupHeader(table.groupLabels[group] + std::string(texts::kContinued), {});
+            if (!NewPage(index)) {
+                return;
             }
+            ContinuePage(table, index);
         }
+        Draw(table, index);
+    }
+
+    // What a page that goes on with line `index` repeats: the headings and, inside a group,
+    // the group's header.
+    void ContinuePage(const ReportTable& table, std::size_t index) {
+        Headings(table);
+        const int group = table.GroupOf(index);
+        bool inGroup = group >= 0 && table.KindOf(index) != LineKind::GroupHeader &&
+                       section_->definition->details;
+        if (inGroup) {
+            auto g = static_cast<std::size_t>(group);
+            GroupHeader(table.groupLabels[g] + std::string(texts::kContinued), {});
+        }
+    }
+
+    void Draw(const ReportTable& table, std::size_t index) {
+        const LineKind kind = table.KindOf(index);
+        if (dry_) {
+            if (kind == LineKind::Detail) {
+                Detail(TableLine{});
+            } else if (kind == LineKind::GroupHeader) {
+                const auto g = static_cast<std::size_t>(table.GroupOf(index));
+                GroupHeader({}, table.groups[g]);
+            } else {
+                y_ += HeightOf(kind);
+            }
+            return;
+        }
+        const TableLine line = table.Line(index);
         switch (line.kind) {
             case LineKind::Detail:
                 Detail(line);
                 break;
             case LineKind::GroupHeader:
-                GroupHeader(line.label, table.groups[static_cast<std::size_t>(line.group)]);
+                GroupHeader(line.label, {});
                 break;
             case LineKind::GroupFooter:
                 Sums(line, false);
@@ -364,6 +492,10 @@ class Layouter {
     }
 
     void Detail(const TableLine& line) {
+        if (dry_) {
+            y_ += pitch_;
+            return;
+        }
         const ReportTable& table = *section_->table;
         if (run_.empty()) {
             run_.resize(table.columns.size());
@@ -408,8 +540,8 @@ class Layouter {
         double top = y_ + height - band;
         Box(left_, top, right_ - left_, band, kGroupFill);
         Box(left_, top, 2.5, band, kAccent);
-        if (!bookmark.empty()) {
-            doc_.bookmarks.push_back({bookmark, doc_.pages.size()});
+        if (dry_ && !bookmark.empty()) {
+            doc_.bookmarks.push_back({bookmark, pageIndex_});
         }
         Text(left_ + kCellPadding + 3, top, right_ - left_ - 2 * kCellPadding - 3, band,
              FontRole::Strong, Align::Left, kTitleInk, std::move(label));
@@ -453,6 +585,10 @@ class Layouter {
              table.chartTitle);
         y += titleHeight;
 
+        if (dry_) {
+            y_ += height + 14;
+            return;
+        }
         double labelWidth = width * 0.34;
         double valueWidth = 62;
         for (const ChartEntry& entry : table.chart) {
@@ -483,7 +619,19 @@ class Layouter {
     Page page_;
     bool pageOpen_ = false;
     const LayoutSection* section_ = nullptr;
+    std::size_t sectionIndex_ = 0;
     bool sectionTitle_ = false;
+
+    // Counting: no texts, the starts of the pages instead.
+    bool dry_ = false;
+    std::vector<Start> starts_;
+    // Laying out: where finished pages go, and which ones are wanted.
+    const std::function<void(std::size_t, Page&&)>* sink_ = nullptr;
+    const std::vector<Columns>* columns_ = nullptr;
+    std::size_t pageIndex_ = 0;  // the page being laid out (0-based)
+    std::size_t pageCount_ = 0;
+    std::size_t lastPage_ = 0;
+    bool done_ = false;
 
     double left_ = 0, right_ = 0, top_ = 0, bottom_ = 0, footerTop_ = 0;
     double base_ = 8.5, pitch_ = 13;
@@ -507,11 +655,39 @@ std::string PageNumberText(std::size_t page, std::size_t pageCount) {
            std::to_string(pageCount);
 }
 
-Document LayoutReport(const LayoutInput& input) {
-    if (input.sections.empty() || input.heading == nullptr) {
-        return Document{};
+ReportLayout::ReportLayout(LayoutInput input) : input_(std::move(input)) {
+    if (input_.sections.empty() || input_.heading == nullptr) {
+        return;
     }
-    return Layouter(input).Run();
+    Layouter measure(input_);
+    frame_ = measure.Frame();
+    columns_ = measure.MeasureColumns();
+    Layouter count(input_);
+    starts_ = count.Count(columns_, frame_.bookmarks);
+}
+
+ReportLayout::~ReportLayout() = default;
+
+Page ReportLayout::LayPage(std::size_t index) const {
+    Page page;
+    Layouter layouter(input_);
+    layouter.Lay(columns_, starts_, index, 1,
+                 [&page](std::size_t, Page&& laid) { page = std::move(laid); });
+    return page;
+}
+
+void ReportLayout::ForEachPage(const std::function<void(std::size_t, Page&&)>& sink) const {
+    Layouter layouter(input_);
+    layouter.Lay(columns_, starts_, 0, starts_.size(), sink);
+}
+
+Document LayoutReport(const LayoutInput& input) {
+    ReportLayout layout(input);
+    Document document = layout.Frame();
+    document.pages.reserve(layout.PageCount());
+    layout.ForEachPage(
+        [&document](std::size_t, Page&& page) { document.pages.push_back(std::move(page)); });
+    return document;
 }
 
 }  // namespace morvax::printengine

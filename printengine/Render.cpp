@@ -3,6 +3,8 @@
 // hinting off, so a page looks the same in a PDF, in a PNG and on the screen at any zoom.
 #include "printengine/Render.h"
 
+#include <functional>
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -169,8 +171,11 @@ PageRenderer::PageRenderer(const Document& document) : impl_(std::make_unique<Im
 PageRenderer::~PageRenderer() = default;
 
 void PageRenderer::DrawPage(cairo_t* cr, std::size_t index) {
+    DrawPage(cr, impl_->document.pages.at(index));
+}
+
+void PageRenderer::DrawPage(cairo_t* cr, const Page& page) {
     impl_->Bind(cr);
-    const Page& page = impl_->document.pages.at(index);
     cairo_save(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_rectangle(cr, 0, 0, impl_->document.width, impl_->document.height);
@@ -208,30 +213,104 @@ void CheckSurface(cairo_surface_t* surface, const std::filesystem::path& path) {
 
 }  // namespace
 
-void WritePdf(const Document& document, const std::filesystem::path& path,
-              const std::string& title) {
-    cairo_surface_t* surface =
-        cairo_pdf_surface_create(path.c_str(), document.width, document.height);
+namespace {
+
+// Pages handed over one at a time, each dropped once drawn.
+using PageSource = std::function<void(const std::function<void(std::size_t, Page&&)>&)>;
+
+void WritePdfPages(const Document& frame, const PageSource& pages,
+                   const std::filesystem::path& path, const std::string& title) {
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), frame.width, frame.height);
+    cairo_t* cr = nullptr;
     try {
         CheckSurface(surface, path);
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "MORVAX");
-        cairo_t* cr = cairo_create(surface);
+        cr = cairo_create(surface);
         {
-            PageRenderer renderer(document);
-            for (std::size_t i = 0; i < document.pages.size(); ++i) {
-                renderer.DrawPage(cr, i);
+            PageRenderer renderer(frame);
+            pages([&](std::size_t, Page&& page) {
+                renderer.DrawPage(cr, page);
                 cairo_show_page(cr);
-            }
+                // A full disk shows here, not only when the file is finished.
+                CheckSurface(surface, path);
+            });
         }
         cairo_destroy(cr);
+        cr = nullptr;
         cairo_surface_finish(surface);
         CheckSurface(surface, path);
+    } catch (...) {
+        if (cr != nullptr) {
+            cairo_destroy(cr);
+        }
+        cairo_surface_destroy(surface);
+        throw;
+    }
+    cairo_surface_destroy(surface);
+}
+
+std::vector<std::filesystem::path> WritePngPages(const Document& frame, std::size_t pageCount,
+                                                 const PageSource& pages,
+                                                 const std::filesystem::path& path, double dpi) {
+    double scale = dpi / 72.0;
+    int width = static_cast<int>(frame.width * scale + 0.5);
+    int height = static_cast<int>(frame.height * scale + 0.5);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    std::vector<std::filesystem::path> paths = PngPaths(path, pageCount);
+    try {
+        CheckSurface(surface, path);
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        try {
+            PageRenderer renderer(frame);
+            pages([&](std::size_t i, Page&& page) {
+                renderer.DrawPage(cr, page);
+                cairo_surface_flush(surface);
+                cairo_status_t status = cairo_surface_write_to_png(surface, paths.at(i).c_str());
+                if (status != CAIRO_STATUS_SUCCESS) {
+                    throw ReportError("no se puede escribir " + paths[i].string() + ": " +
+                                      cairo_status_to_string(status));
+                }
+            });
+        } catch (...) {
+            cairo_destroy(cr);
+            throw;
+        }
+        cairo_destroy(cr);
     } catch (...) {
         cairo_surface_destroy(surface);
         throw;
     }
     cairo_surface_destroy(surface);
+    return paths;
+}
+
+PageSource PagesOf(const Document& document) {
+    return [&document](const std::function<void(std::size_t, Page&&)>& sink) {
+        for (std::size_t i = 0; i < document.pages.size(); ++i) {
+            Page copy = document.pages[i];
+            sink(i, std::move(copy));
+        }
+    };
+}
+
+PageSource PagesOf(const ReportLayout& layout) {
+    return [&layout](const std::function<void(std::size_t, Page&&)>& sink) {
+        layout.ForEachPage(sink);
+    };
+}
+
+}  // namespace
+
+void WritePdf(const Document& document, const std::filesystem::path& path,
+              const std::string& title) {
+    WritePdfPages(document, PagesOf(document), path, title);
+}
+
+void WritePdf(const ReportLayout& layout, const std::filesystem::path& path,
+              const std::string& title) {
+    WritePdfPages(layout.Frame(), PagesOf(layout), path, title);
 }
 
 std::vector<std::filesystem::path> PngPaths(const std::filesystem::path& path,
@@ -252,37 +331,12 @@ std::vector<std::filesystem::path> PngPaths(const std::filesystem::path& path,
 
 std::vector<std::filesystem::path> WritePngs(const Document& document,
                                              const std::filesystem::path& path, double dpi) {
-    double scale = dpi / 72.0;
-    int width = static_cast<int>(document.width * scale + 0.5);
-    int height = static_cast<int>(document.height * scale + 0.5);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    std::vector<std::filesystem::path> paths = PngPaths(path, document.pages.size());
-    try {
-        CheckSurface(surface, path);
-        cairo_t* cr = cairo_create(surface);
-        cairo_scale(cr, scale, scale);
-        try {
-            PageRenderer renderer(document);
-            for (std::size_t i = 0; i < document.pages.size(); ++i) {
-                renderer.DrawPage(cr, i);
-                cairo_surface_flush(surface);
-                cairo_status_t status = cairo_surface_write_to_png(surface, paths[i].c_str());
-                if (status != CAIRO_STATUS_SUCCESS) {
-                    throw ReportError("no se puede escribir " + paths[i].string() + ": " +
-                                      cairo_status_to_string(status));
-                }
-            }
-        } catch (...) {
-            cairo_destroy(cr);
-            throw;
-        }
-        cairo_destroy(cr);
-    } catch (...) {
-        cairo_surface_destroy(surface);
-        throw;
-    }
-    cairo_surface_destroy(surface);
-    return paths;
+    return WritePngPages(document, document.pages.size(), PagesOf(document), path, dpi);
+}
+
+std::vector<std::filesystem::path> WritePngs(const ReportLayout& layout,
+                                             const std::filesystem::path& path, double dpi) {
+    return WritePngPages(layout.Frame(), layout.PageCount(), PagesOf(layout), path, dpi);
 }
 
 }  // namespace morvax::printengine

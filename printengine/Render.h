@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "printengine/Document.h"
+#include "printengine/Layout.h"
 
 typedef struct _cairo cairo_t;
 
@@ -28,6 +29,8 @@ class PageRenderer {
     // Draws page `index` with its top-left corner at the context's origin, one unit per
     // point: scale the context first for other resolutions. Paints the page white first.
     void DrawPage(cairo_t* cr, std::size_t index);
+    // Draws `page`, a page laid out with the same document's fonts and size.
+    void DrawPage(cairo_t* cr, const Page& page);
 
   private:
     struct Impl;
@@ -38,6 +41,9 @@ class PageRenderer {
 // when the file cannot be written.
 void WritePdf(const Document& document, const std::filesystem::path& path,
               const std::string& title);
+// The same for a report laid out page by page: each page is laid out, drawn and dropped.
+void WritePdf(const ReportLayout& layout, const std::filesystem::path& path,
+              const std::string& title);
 
 // The files WritePngs writes for a document of `pageCount` pages: page 1 at `path`, page n
 // at "<stem>-n.png" beside it.
@@ -46,6 +52,8 @@ void WritePdf(const Document& document, const std::filesystem::path& path,
 // Writes one PNG per page at `dpi` dots per inch; returns the files written. Throws
 // ReportError when a file cannot be written.
 std::vector<std::filesystem::path> WritePngs(const Document& document,
+                                             const std::filesystem::path& path, double dpi = 110);
+std::vector<std::filesystem::path> WritePngs(const ReportLayout& layout,
                                              const std::filesystem::path& path, double dpi = 110);
 
 }  // namespace morvax::printengine

@@ -35,9 +35,9 @@ std::vector<std::filesystem::path> RenderReportToFile(const FileReportRequest& r
         return {request.output};
     }
     if (extension == ".png") {
-        return WritePngs(report->document, request.output, request.pngDpi);
+        return WritePngs(*report->layout, request.output, request.pngDpi);
     }
-    WritePdf(report->document, request.output, request.title);
+    WritePdf(*report->layout, request.output, request.title);
     return {request.output};
 }
 

@@ -33,9 +33,10 @@ class Connections {
             db::OpenOptions options;
             options.readOnly = true;
             database.Open(connection.databasePath, ";PWD=" + connection.password, options);
-            // A report reads most of the file once: a large page cache spares decrypting pages
-            // twice, and grouping sorts in memory.
-            database.ExecuteNative("PRAGMA cache_size = -262144; PRAGMA temp_store = MEMORY;");
+            // The engine's own plan reads each table once, so a page cache helps only SQLite's
+            // plans for the views; 32 MB serves them (a larger one made them slower and the
+            // process a quarter of a gigabyte bigger). Grouping sorts in memory.
+            database.ExecuteNative("PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY;");
         } catch (const db::DbError& e) {
             throw ReportError("no se puede abrir la base de datos " + connection.databasePath +
                               ": " + e.description());
@@ -81,14 +82,14 @@ std::shared_ptr<const RenderedReport> BuildReport(
             }
         }
     }
-    std::map<ReadKey, RowSet> reads;
+    std::map<ReadKey, std::shared_ptr<const RowSet>> reads;
     for (std::size_t s = 0; s < sections.size(); ++s) {
         ReadKey key = keyOf(s);
         auto it = reads.find(key);
         if (it == reads.end()) {
             it = reads
-                     .emplace(key, FetchRows(connections.For(*sources[s]), sections[s]->source,
-                                             fields[key]))
+                     .emplace(key, FetchSharedRows(connections.For(*sources[s]),
+                                                   sections[s]->source, fields[key]))
                      .first;
         }
         ReportTable table = BuildTable(*sections[s], it->second);
@@ -117,7 +118,7 @@ std::shared_ptr<const RenderedReport> BuildReport(
             }
         }
     }
-    report->document = LayoutReport(input);
+    report->layout = std::make_unique<ReportLayout>(std::move(input));
     return report;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // One run of a report: open the database the job was pointed at, read the rows of the report
-// and of its sub-reports, build the tables and lay out the pages. The result is immutable and
-// shared: the report window keeps it after the job is gone.
+// and of its sub-reports, build the tables and find where the pages start. The result is
+// immutable and shared: the report window keeps it after the job is gone, and lays out the
+// pages it shows from it.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "platform/DateTime.h"
 #include "printengine/Document.h"
+#include "printengine/Layout.h"
 #include "printengine/ReportDefinition.h"
 #include "printengine/ReportTable.h"
 
@@ -26,7 +28,11 @@ struct RenderedReport {
     ReportDefinition definition;
     ReportTable table;                         // the report's own table, for CSV exports
     std::vector<ReportTable> subreportTables;  // in the order of the definition's sub-reports
-    Document document;
+    // The pages, laid out when asked for (over the tables above).
+    std::unique_ptr<ReportLayout> layout;
+
+    [[nodiscard]] std::size_t PageCount() const { return layout->PageCount(); }
+    [[nodiscard]] const Document& Frame() const { return layout->Frame(); }
 };
 
 // Builds the report of `definition`. Sub-report i reads through `subreportConnections[i]`

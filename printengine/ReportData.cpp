@@ -67,17 +67,8 @@ std::optional<RowSet> FetchDirect(db::Database& database, const DataSource& sour
     if (!result) {
         return std::nullopt;
     }
-    const std::vector<int> columns = FieldColumns(source, fields, result->ColumnNames());
-    RowSet rows(fields);
-    rows.Reserve(result->RowCount());
-    std::vector<db::Variant> row(fields.size());
-    for (std::size_t r = 0; r < result->RowCount(); ++r) {
-        for (std::size_t f = 0; f < columns.size(); ++f) {
-            row[f] = result->Value(r, columns[f]);
-        }
-        rows.AddRow(row);
-    }
-    return rows;
+    std::vector<int> columns = FieldColumns(source, fields, result->ColumnNames());
+    return RowSet(fields, std::move(*result), std::move(columns));
 }
 
 }  // namespace
@@ -91,10 +82,25 @@ int RowSet::IndexOf(std::string_view name) const {
     return -1;
 }
 
+RowSet::RowSet(std::vector<std::string> names, db::DirectResult result, std::vector<int> columns)
+    : names_(std::move(names)), direct_(std::move(result)), columns_(std::move(columns)) {}
+
+std::size_t RowSet::RowCount() const {
+    if (direct_) {
+        return direct_->RowCount();
+    }
+    return names_.empty() ? 0 : values_.size() / names_.size();
+}
+
 void RowSet::AddRow(std::vector<db::Variant> row) {
     for (db::Variant& value : row) {
         values_.push_back(std::move(value));
     }
+}
+
+std::shared_ptr<const RowSet> FetchSharedRows(db::Database& database, const DataSource& source,
+                                              const std::vector<std::string>& fields) {
+    return std::make_shared<const RowSet>(FetchRows(database, source, fields));
 }
 
 RowSet FetchRows(db::Database& database, const ReportDefinition& definition) {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "db/DirectQuery.h"
 #include "db/Variant.h"
 #include "platform/DateTime.h"
 
@@ -20,28 +22,36 @@ namespace morvax::printengine {
 
 struct ReportDefinition;
 
-// The fields of the rows in the order `names` gives; values are kept row after row.
+// The fields of the rows in the order `names` gives. The rows are either kept here value by
+// value (what SQLite returned), or read from the engine's own result, which keeps each distinct
+// text once and every row as numbers: a million rows of a report then cost a few bytes each
+// instead of a string per field.
 class RowSet {
   public:
     RowSet() = default;
     explicit RowSet(std::vector<std::string> names) : names_(std::move(names)) {}
+    // Rows read from `result`: field i is the result's column `columns[i]`.
+    RowSet(std::vector<std::string> names, db::DirectResult result, std::vector<int> columns);
 
     [[nodiscard]] const std::vector<std::string>& Names() const { return names_; }
-    [[nodiscard]] std::size_t RowCount() const {
-        return names_.empty() ? 0 : values_.size() / names_.size();
-    }
+    [[nodiscard]] std::size_t RowCount() const;
     // Index of the field, compared without regard to ASCII case; -1 when absent.
     [[nodiscard]] int IndexOf(std::string_view name) const;
-    [[nodiscard]] const db::Variant& At(std::size_t row, std::size_t field) const {
+    [[nodiscard]] db::Variant At(std::size_t row, std::size_t field) const {
+        if (direct_) {
+            return direct_->Value(row, columns_[field]);
+        }
         return values_[row * names_.size() + field];
     }
-    // Appends one row; `row` holds one value per name.
+    // Appends one row; `row` holds one value per name. Only for rows kept here.
     void AddRow(std::vector<db::Variant> row);
     void Reserve(std::size_t rows) { values_.reserve(rows * names_.size()); }
 
   private:
     std::vector<std::string> names_;
     std::vector<db::Variant> values_;
+    std::optional<db::DirectResult> direct_;
+    std::vector<int> columns_;
 };
 
 struct Period {
@@ -57,6 +67,10 @@ struct DataSource;
                                const std::vector<std::string>& fields);
 // The rows of the definition's source with the fields it uses.
 [[nodiscard]] RowSet FetchRows(db::Database& database, const ReportDefinition& definition);
+// The same rows, shared: a report's tables keep them to make their lines when asked for.
+[[nodiscard]] std::shared_ptr<const RowSet> FetchSharedRows(db::Database& database,
+                                                            const DataSource& source,
+                                                            const std::vector<std::string>& fields);
 
 // The first row of `reportdates`; nullopt when the table has no row or holds no valid date.
 // Throws ReportError when the table cannot be read.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,9 +34,18 @@ struct ChartEntry {
     double value = 0;
 };
 
-struct ReportTable {
+namespace detail {
+struct LineMaker;
+class TableBuilder;
+}
+
+// Which texts of a line to make: all of them, or only those of the number columns (what the
+// layout measures to size its columns).
+enum class LineTexts { All, NumbersOnly };
+
+class ReportTable {
+  public:
     std::vector<ColumnDefinition> columns;
-    std::vector<TableLine> lines;
     std::vector<std::string> groups;       // the key of each group, in print order
     std::vector<std::string> groupLabels;  // the header line of each group
     std::size_t rowCount = 0;              // rows read from the source
@@ -44,11 +54,28 @@ struct ReportTable {
     std::string chartTitle;
     std::vector<ChartEntry> chart;  // leading entries, largest first; empty without a chart
     std::string emptyText;          // what the report prints when it has no rows
+
+    // The lines to print are made when asked for, from the rows the table keeps: a table of
+    // a million rows holds its groups and sums, not a million lines of texts.
+    [[nodiscard]] std::size_t LineCount() const;
+    [[nodiscard]] TableLine Line(std::size_t index, LineTexts texts = LineTexts::All) const;
+    // The kind and group of a line, without making its texts.
+    [[nodiscard]] LineKind KindOf(std::size_t index) const;
+    [[nodiscard]] int GroupOf(std::size_t index) const;
+    // Every line, in order (for small tables and tests).
+    [[nodiscard]] std::vector<TableLine> Lines() const;
+
+  private:
+    friend class detail::TableBuilder;
+    std::shared_ptr<const detail::LineMaker> maker_;
 };
 
-// Builds the table of `definition` from `rows`. Groups appear in the order of their first
-// row, each with all its rows, so unsorted input still gives one group per key. Throws
-// nothing beyond std::bad_alloc.
+// Builds the table of `definition` from `rows`, which it keeps to make its lines. Groups
+// appear in the order of their first row, each with all its rows, so unsorted input still
+// gives one group per key. Throws nothing beyond std::bad_alloc.
+[[nodiscard]] ReportTable BuildTable(const ReportDefinition& definition,
+                                     std::shared_ptr<const RowSet> rows);
+// The same over a copy of `rows`.
 [[nodiscard]] ReportTable BuildTable(const ReportDefinition& definition, const RowSet& rows);
 
 }  // namespace morvax::printengine

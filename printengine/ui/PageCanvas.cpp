@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 
 #include "printengine/Render.h"
 
@@ -18,12 +20,15 @@ wxDEFINE_EVENT(EVT_REPORT_PAGE_CHANGED, wxCommandEvent);
 namespace {
 constexpr int kGap = 16;         // pixels between and around pages
 constexpr int kScrollStep = 20;  // pixels per scroll unit
+// Pages kept laid out: those in view at the smallest zoom, and a few around them.
+constexpr std::size_t kKeptPages = 24;
 }  // namespace
 
-PageCanvas::PageCanvas(wxWindow* parent, std::shared_ptr<const Document> document)
+PageCanvas::PageCanvas(wxWindow* parent, std::shared_ptr<const ReportLayout> layout)
     : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                        wxVSCROLL | wxHSCROLL | wxFULL_REPAINT_ON_RESIZE),
-      document_(std::move(document)) {
+      layout_(std::move(layout)),
+      document_(&layout_->Frame()) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetScrollRate(kScrollStep, kScrollStep);
     Bind(wxEVT_PAINT, &PageCanvas::OnPaint, this);
@@ -69,15 +74,15 @@ double PageCanvas::PageTop(std::size_t index) const {
 
 void PageCanvas::UpdateVirtualSize() {
     int width = static_cast<int>(document_->width * zoom_) + 2 * kGap;
-    int height = static_cast<int>(PageTop(document_->pages.size()));
+    int height = static_cast<int>(PageTop(PageCount()));
     SetVirtualSize(width, height);
 }
 
 void PageCanvas::ShowPage(std::size_t index) {
-    if (document_->pages.empty()) {
+    if (PageCount() == 0) {
         return;
     }
-    index = std::min(index, document_->pages.size() - 1);
+    index = std::min(index, PageCount() - 1);
     int y = static_cast<int>(PageTop(index)) - kGap / 2;
     Scroll(-1, std::max(0, y / kScrollStep));
     wxPostEvent(GetParent(), wxCommandEvent(EVT_REPORT_PAGE_CHANGED));
@@ -89,7 +94,7 @@ std::size_t PageCanvas::CurrentPage() const {
     CalcUnscrolledPosition(0, GetClientSize().GetHeight() / 3, &x, &y);
     double pitch = document_->height * zoom_ + kGap;
     auto page = static_cast<std::size_t>(std::max(0.0, (y - kGap / 2.0) / pitch));
-    return document_->pages.empty() ? 0 : std::min(page, document_->pages.size() - 1);
+    return PageCount() == 0 ? 0 : std::min(page, PageCount() - 1);
 }
 
 void PageCanvas::OnPaint(wxPaintEvent&) {
@@ -116,8 +121,14 @@ void PageCanvas::OnPaint(wxPaintEvent&) {
         left = kGap;
     }
     PageRenderer pages(*document_);
-    for (std::size_t i = 0; i < document_->pages.size(); ++i) {
+    // Only the pages in view: a report may have tens of thousands.
+    const double pitch = pageHeight + kGap;
+    const auto first = static_cast<std::size_t>(std::max(0.0, (viewY - kGap) / pitch));
+    for (std::size_t i = first; i < PageCount(); ++i) {
         double top = PageTop(i) - viewY;
+        if (top > client.GetHeight()) {
+            break;
+        }
         if (top > client.GetHeight() || top + pageHeight < 0) {
             continue;
         }
@@ -130,9 +141,27 @@ void PageCanvas::OnPaint(wxPaintEvent&) {
         cairo_scale(cr, zoom_, zoom_);
         cairo_rectangle(cr, 0, 0, document_->width, document_->height);
         cairo_clip(cr);
-        pages.DrawPage(cr, i);
+        pages.DrawPage(cr, PageAt(i));
         cairo_restore(cr);
     }
+}
+
+const Page& PageCanvas::PageAt(std::size_t index) {
+    auto found = pages_.find(index);
+    if (found != pages_.end()) {
+        return found->second;
+    }
+    if (pages_.size() >= kKeptPages) {
+        // Drop the kept page farthest from the one asked for.
+        auto farthest = std::abs(static_cast<long long>(pages_.begin()->first) -
+                                 static_cast<long long>(index)) >
+                                std::abs(static_cast<long long>(pages_.rbegin()->first) -
+                                         static_cast<long long>(index))
+                            ? pages_.begin()
+                            : std::prev(pages_.end());
+        pages_.erase(farthest);
+    }
+    return pages_.emplace(index, layout_->LayPage(index)).first->second;
 }
 
 }  // namespace morvax::printengine::ui

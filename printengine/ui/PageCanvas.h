@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: MIT
 // The scrolled view of a report's pages: pages stacked on a grey desk, drawn through cairo by
-// the same renderer as the PDF, at any zoom; only the pages in view are drawn.
+// the same renderer as the PDF, at any zoom; only the pages in view are laid out and drawn.
 #pragma once
 
 #include <wx/scrolwin.h>
 
+#include <cstddef>
+#include <map>
 #include <memory>
 
 #include "printengine/Document.h"
+#include "printengine/Layout.h"
 
 namespace morvax::printengine::ui {
 
 class PageCanvas : public wxScrolledCanvas {
   public:
-    PageCanvas(wxWindow* parent, std::shared_ptr<const Document> document);
+    // Pages are laid out from `layout` as they come into view; the last few are kept.
+    PageCanvas(wxWindow* parent, std::shared_ptr<const ReportLayout> layout);
 
     // Pixels per point; 96/72 shows the page at its real size on a usual screen.
     void SetZoom(double pixelsPerPoint);
@@ -32,7 +36,12 @@ class PageCanvas : public wxScrolledCanvas {
     void UpdateVirtualSize();
     [[nodiscard]] double PageTop(std::size_t index) const;
 
-    std::shared_ptr<const Document> document_;
+    [[nodiscard]] std::size_t PageCount() const { return layout_->PageCount(); }
+    [[nodiscard]] const Page& PageAt(std::size_t index);
+
+    std::shared_ptr<const ReportLayout> layout_;
+    const Document* document_;  // the layout's frame: page size and fonts
+    std::map<std::size_t, Page> pages_;
     double zoom_ = 96.0 / 72.0;
 };
 

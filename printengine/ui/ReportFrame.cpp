@@ -45,11 +45,11 @@ class ReportPrintout : public wxPrintout {
         : wxPrintout(wxString::FromUTF8(report.title)), report_(report) {}
 
     bool HasPage(int page) override {
-        return page >= 1 && page <= static_cast<int>(report_.document.pages.size());
+        return page >= 1 && page <= static_cast<int>(report_.PageCount());
     }
     void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
         *minPage = 1;
-        *maxPage = static_cast<int>(report_.document.pages.size());
+        *maxPage = static_cast<int>(report_.PageCount());
         *from = 1;
         *to = *maxPage;
     }
@@ -74,12 +74,12 @@ class ReportPrintout : public wxPrintout {
         int width = 0;
         int height = 0;
         dc->GetSize(&width, &height);
-        const Document& document = report_.document;
+        const Document& document = report_.Frame();
         double scale = std::min(width / document.width, height / document.height);
         cairo_save(cr);
         cairo_scale(cr, scale, scale);
         PageRenderer renderer2(document);
-        renderer2.DrawPage(cr, static_cast<std::size_t>(page - 1));
+        renderer2.DrawPage(cr, report_.layout->LayPage(static_cast<std::size_t>(page - 1)));
         cairo_restore(cr);
         return true;
     }
@@ -117,7 +117,7 @@ ReportFrame::ReportFrame(std::shared_ptr<const RenderedReport> report, const Win
       report_(std::move(report)),
       requestedMaximized_(request.Maximized()) {
     const MpeWindowOptions& options = request.options;
-    auto document = std::shared_ptr<const Document>(report_, &report_->document);
+    auto layout = std::shared_ptr<const ReportLayout>(report_, report_->layout.get());
 
     auto* bar = new wxBoxSizer(wxHORIZONTAL);
     auto button = [this, bar](std::string_view label,
@@ -169,15 +169,15 @@ ReportFrame::ReportFrame(std::shared_ptr<const RenderedReport> report, const Win
     }
 
     auto* body = new wxBoxSizer(wxHORIZONTAL);
-    if (options.groupList && !report_->document.bookmarks.empty()) {
+    if (options.groupList && !report_->Frame().bookmarks.empty()) {
         groups_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(220, -1));
-        for (const Bookmark& mark : report_->document.bookmarks) {
+        for (const Bookmark& mark : report_->Frame().bookmarks) {
             groups_->Append(wxString::FromUTF8(mark.label));
         }
         groups_->Bind(wxEVT_LISTBOX, &ReportFrame::OnGroup, this);
         body->Add(groups_, 0, wxEXPAND);
     }
-    canvas_ = new PageCanvas(this, document);
+    canvas_ = new PageCanvas(this, layout);
     body->Add(canvas_, 1, wxEXPAND);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -229,13 +229,13 @@ void ReportFrame::OnZoom(wxCommandEvent&) {
 void ReportFrame::OnGroup(wxCommandEvent& event) {
     int selection = event.GetSelection();
     if (selection >= 0 &&
-        static_cast<std::size_t>(selection) < report_->document.bookmarks.size()) {
-        canvas_->ShowPage(report_->document.bookmarks[static_cast<std::size_t>(selection)].page);
+        static_cast<std::size_t>(selection) < report_->Frame().bookmarks.size()) {
+        canvas_->ShowPage(report_->Frame().bookmarks[static_cast<std::size_t>(selection)].page);
     }
 }
 
 void ReportFrame::OnPageChanged(wxCommandEvent&) {
-    const std::size_t pages = report_->document.pages.size();
+    const std::size_t pages = report_->PageCount();
     const std::size_t current = canvas_->CurrentPage();
     if (previous_ != nullptr) {
         // Nothing before the first page, nothing after the last; one page has neither.
@@ -244,14 +244,14 @@ void ReportFrame::OnPageChanged(wxCommandEvent&) {
     }
     if (GetStatusBar() != nullptr) {
         SetStatusText(wxString::FromUTF8(
-            PageNumberText(canvas_->CurrentPage() + 1, report_->document.pages.size())));
+            PageNumberText(canvas_->CurrentPage() + 1, report_->PageCount())));
     }
 }
 
 void ReportFrame::OnPrint(wxCommandEvent&) {
     wxPrintDialogData data;
     data.SetMinPage(1);
-    data.SetMaxPage(static_cast<int>(report_->document.pages.size()));
+    data.SetMaxPage(static_cast<int>(report_->PageCount()));
     data.SetAllPages(true);
     wxPrinter printer(&data);
     ReportPrintout printout(*report_);
@@ -266,7 +266,7 @@ void ReportFrame::OnExportPdf(wxCommandEvent&) {
         return;
     }
     try {
-        WritePdf(report_->document, std::string(dialog.GetPath().utf8_str()), report_->title);
+        WritePdf(*report_->layout, std::string(dialog.GetPath().utf8_str()), report_->title);
     } catch (const ReportError& e) {
         wxMessageBox(Text(texts::kReportExportFailed) + "\n" + wxString::FromUTF8(e.what()),
                      Text(texts::kMorvax), wxOK | wxICON_ERROR, this);

@@ -140,11 +140,11 @@ TEST(Engine, EachSubreportReadsTheDatabaseItWasPointedAt) {
     EXPECT_EQ(report.subreportTables[2].rowCount, 4u);
     // Sub-reports print under their own titles: "Dos" before the report, the others after.
     std::vector<std::string> marks;
-    for (const Bookmark& mark : report.document.bookmarks) {
+    for (const Bookmark& mark : report.Frame().bookmarks) {
         marks.push_back(mark.label);
     }
     EXPECT_EQ(marks, (std::vector<std::string>{"Dos", "Uno", "Tres"}));
-    EXPECT_EQ(report.document.bookmarks[0].page, 0u);
+    EXPECT_EQ(report.Frame().bookmarks[0].page, 0u);
     x.f.closeJob(job);
 }
 
@@ -212,7 +212,7 @@ TEST(EngineViewer, LaunchOpensAMaximisedWindowThatOutlivesTheJob) {
     EXPECT_TRUE(x.engine.TopLevelJobs().empty());
     EXPECT_FALSE(x.viewer.HoldsJob());
     EXPECT_EQ(x.presenter.reports[0]->table.rowCount, 3u);
-    EXPECT_FALSE(x.presenter.reports[0]->document.pages.empty());
+    EXPECT_FALSE(x.presenter.reports[0]->PageCount() == 0);
 }
 
 TEST(EngineViewer, ReportMissingBesideTheProgramIsNotTakenFromTheWorkingDirectory) {

@@ -3,7 +3,9 @@
 // (groups, sums, shares, summaries, the chart) and the pages the layout makes of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <limits>
 #include <set>
 
@@ -90,7 +92,7 @@ ReportDefinition Definition() {
 
 std::vector<LineKind> Kinds(const ReportTable& table) {
     std::vector<LineKind> kinds;
-    for (const TableLine& line : table.lines) {
+    for (const TableLine& line : table.Lines()) {
         kinds.push_back(line.kind);
     }
     return kinds;
@@ -98,20 +100,21 @@ std::vector<LineKind> Kinds(const ReportTable& table) {
 
 TEST(ReportTable, GroupsCollectTheirRowsWithSubtotalsAndShares) {
     ReportTable table = BuildTable(Definition(), Rows());
+    const std::vector<TableLine> lines = table.Lines();
     using K = LineKind;
     EXPECT_EQ(Kinds(table),
               (std::vector<K>{K::GroupHeader, K::Detail, K::Detail, K::Detail, K::GroupFooter,
                               K::GroupHeader, K::Detail, K::GroupFooter, K::GrandTotal}));
     EXPECT_EQ(table.groups, (std::vector<std::string>{"ana", "luis"}));
-    EXPECT_EQ(table.lines[0].label, "Usuario ana");
-    EXPECT_EQ(table.lines[2].cells, (std::vector<std::string>{"c.de", "250", "62,5 %"}));
+    EXPECT_EQ(lines[0].label, "Usuario ana");
+    EXPECT_EQ(lines[2].cells, (std::vector<std::string>{"c.de", "250", "62,5 %"}));
     // A Null size prints nothing and adds nothing.
-    EXPECT_EQ(table.lines[3].cells, (std::vector<std::string>{"a.es", "", ""}));
-    EXPECT_EQ(table.lines[4].label, "Total ana: 3");
-    EXPECT_EQ(table.lines[4].cells, (std::vector<std::string>{"", "350", "87,5 %"}));
-    EXPECT_EQ(table.lines[4].csv, (std::vector<std::string>{"", "350", "87,5"}));
-    EXPECT_EQ(table.lines.back().label, "General: 4");
-    EXPECT_EQ(table.lines.back().cells, (std::vector<std::string>{"", "400", "100,0 %"}));
+    EXPECT_EQ(lines[3].cells, (std::vector<std::string>{"a.es", "", ""}));
+    EXPECT_EQ(lines[4].label, "Total ana: 3");
+    EXPECT_EQ(lines[4].cells, (std::vector<std::string>{"", "350", "87,5 %"}));
+    EXPECT_EQ(lines[4].csv, (std::vector<std::string>{"", "350", "87,5"}));
+    EXPECT_EQ(lines.back().label, "General: 4");
+    EXPECT_EQ(lines.back().cells, (std::vector<std::string>{"", "400", "100,0 %"}));
     EXPECT_EQ(table.rowCount, 4u);
     EXPECT_EQ(table.totals[1], 400.0);
     // Chart: rows per host, largest first, ties in order of first row, cut at top.
@@ -132,15 +135,16 @@ TEST(ReportTable, SummaryHasOneLinePerGroup) {
     d.columns[0].value = Template::Parse("{u}");
     d.columns[0].field = "u";
     ReportTable table = BuildTable(d, Rows());
-    ASSERT_EQ(table.lines.size(), 3u);
-    EXPECT_EQ(table.lines[0].cells, (std::vector<std::string>{"ana", "350", "87,5 %"}));
-    EXPECT_EQ(table.lines[1].cells, (std::vector<std::string>{"luis", "50", "12,5 %"}));
-    EXPECT_EQ(table.lines[2].kind, LineKind::GrandTotal);
+    const std::vector<TableLine> lines = table.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].cells, (std::vector<std::string>{"ana", "350", "87,5 %"}));
+    EXPECT_EQ(lines[1].cells, (std::vector<std::string>{"luis", "50", "12,5 %"}));
+    EXPECT_EQ(lines[2].kind, LineKind::GrandTotal);
 }
 
 TEST(ReportTable, NoRowsNoTotals) {
     ReportTable table = BuildTable(Definition(), RowSet({"u", "h", "size"}));
-    EXPECT_TRUE(table.lines.empty());
+    EXPECT_EQ(table.LineCount(), 0u);
     EXPECT_TRUE(table.chart.empty());
     EXPECT_EQ(table.emptyText, "No hay mensajes en el período seleccionado");
 }
@@ -184,6 +188,49 @@ PageTexts TextsOf(const Page& page) {
         }
     }
     return out;
+}
+
+// A page laid out on its own, as the report window and the printer ask for them, is the page
+// the run over the whole report lays out: from the first page, a section's start, inside a
+// group (continued header) and in a summary with its chart. Groups come unsorted, so their
+// lines are gathered from rows far apart.
+TEST(Layout, APageLaidOutAloneIsThePageOfTheWholeRun) {
+    ReportDefinition main = Definition();
+    main.chart.reset();
+    ReportDefinition summary = Definition();
+    summary.title = "Resumen";
+    summary.details = false;
+    summary.columns[0].value = Template::Parse("{u}");
+    summary.columns[0].field = "u";
+    RowSet rows({"u", "h", "size"});
+    for (int i = 0; i < 900; ++i) {
+        rows.AddRow({"user" + std::to_string(i % 37), "h" + std::to_string(i), std::int32_t{i}});
+    }
+    auto shared = std::make_shared<const RowSet>(rows);
+    ReportTable summaryTable = BuildTable(summary, shared);
+    ReportTable mainTable = BuildTable(main, shared);
+    LayoutInput input;
+    input.heading = &main;
+    input.sections.push_back({&summary, &summaryTable, false});
+    input.sections.push_back({&main, &mainTable, true});
+    input.printedAt = DateTime::FromParts(2006, 4, 1, 9, 0, 0);
+
+    Document whole = LayoutReport(input);
+    ReportLayout layout(input);
+    ASSERT_EQ(layout.PageCount(), whole.pages.size());
+    ASSERT_GT(whole.pages.size(), 10u);
+    for (std::size_t p = 0; p < whole.pages.size(); ++p) {
+        EXPECT_TRUE(layout.LayPage(p) == whole.pages[p]) << "page " << p + 1;
+    }
+    // Each group's bookmark points at the page that shows its header.
+    ASSERT_EQ(whole.bookmarks.size(), 1u + 37u);
+    for (std::size_t b = 1; b < whole.bookmarks.size(); ++b) {
+        PageTexts texts = TextsOf(whole.pages.at(whole.bookmarks[b].page));
+        EXPECT_NE(std::find(texts.texts.begin(), texts.texts.end(),
+                            "Usuario " + whole.bookmarks[b].label),
+                  texts.texts.end())
+            << whole.bookmarks[b].label;
+    }
 }
 
 TEST(Layout, EveryRowOnceAcrossNumberedPages) {
@@ -317,12 +364,12 @@ TEST(Layout, NumbersAreNeverCut) {
     rows.AddRow({std::string("correo.es"), std::int32_t{4123456}, 123456789012345.0});
     rows.AddRow({std::string("mail.mx"), std::int32_t{912}, 90320302600000.0});
     ReportTable table = BuildTable(d, rows);
-    ASSERT_EQ(table.lines.back().cells[3], "213.777.091.612.345");
+    ASSERT_EQ(table.Lines().back().cells[3], "213.777.091.612.345");
     Document doc = LayOut(d, table);
 
     // Every number, detail or total, fits its cell in the font it is drawn with.
     std::set<std::string> numbers;
-    for (const TableLine& line : table.lines) {
+    for (const TableLine& line : table.Lines()) {
         for (std::size_t c = 1; c < line.cells.size(); ++c) {
             numbers.insert(line.cells[c]);
         }

@@ -155,7 +155,7 @@ TEST(ReportWindow, ZoomAndPagesOfALongReport) {
     Settle();
     ReportFrame* frame = FrameTitled("Listado");
     ASSERT_NE(frame, nullptr);
-    std::size_t pages = frame->Report().document.pages.size();
+    std::size_t pages = frame->Report().PageCount();
     ASSERT_GT(pages, 5u);
     PageCanvas* canvas = frame->Canvas();
     wxButton* previous = frame->PreviousButton();
