@@ -338,8 +338,17 @@ std::int16_t StartJob(std::int16_t number, std::int16_t /*wait*/) {
         if (presenter == nullptr) {
             return Fail("este programa no puede mostrar ventanas de reportes");
         }
-        std::shared_ptr<const RenderedReport> report = BuildReport(
-            *job->definition, *connection, subConnections, request.title, DateTime::Now());
+        std::shared_ptr<const RenderedReport> report = presenter->Prepare(
+            request.title,
+            [definition = *job->definition, connection = *connection, subConnections,
+             title = request.title](const std::atomic<bool>& stop) {
+                return BuildReport(definition, connection, subConnections, title,
+                                   DateTime::Now(), &stop);
+            });
+        if (!report) {
+            // Stopped by the user: nothing to show and nothing to tell.
+            return 1;
+        }
         std::uint64_t window = presenter->Present(std::move(report), request);
         if (window == 0) {
             return Fail("no se pudo abrir la ventana del reporte");
@@ -379,6 +388,12 @@ MpeWindowOptions DefaultWindowOptions() {
     options.closeButton = 1;
     options.statusBar = 1;
     return options;
+}
+
+std::shared_ptr<const RenderedReport> WindowPresenter::Prepare(const std::string&,
+                                                               const ReportWork& work) {
+    std::atomic<bool> never{false};
+    return work(never);
 }
 
 void SetWindowPresenter(WindowPresenter* presenter) {

@@ -3,7 +3,9 @@
 // program with windows lets the engine open report windows, and why the last call failed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,11 +30,21 @@ struct WindowRequest {
 // All features of the window on: what a job gets without ordinal 1133.
 [[nodiscard]] MpeWindowOptions DefaultWindowOptions();
 
+// Reads a report's data and prepares its pages; throws ReportStopped once `stop` is set.
+using ReportWork =
+    std::function<std::shared_ptr<const RenderedReport>(const std::atomic<bool>& stop)>;
+
 // Opens report windows for the engine. The program with windows installs one; without one a
 // job whose output is a window fails to start.
 class WindowPresenter {
   public:
     virtual ~WindowPresenter() = default;
+    // Runs `work` for the report titled `title`; the result, or nullptr when the user stopped
+    // it. A presenter with windows keeps them answering meanwhile and offers a way to stop;
+    // this one runs it as it is. Exceptions from `work` other than ReportStopped go to the
+    // caller.
+    virtual std::shared_ptr<const RenderedReport> Prepare(const std::string& title,
+                                                          const ReportWork& work);
     // Shows `report` in a new top-level window that keeps the report as long as it is open.
     // Returns a non-zero id for Raise, or 0 when no window could be made. Never throws.
     virtual std::uint64_t Present(std::shared_ptr<const RenderedReport> report,

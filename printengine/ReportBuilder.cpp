@@ -53,7 +53,13 @@ class Connections {
 std::shared_ptr<const RenderedReport> BuildReport(
     const ReportDefinition& definition, const DataConnection& connection,
     const std::vector<std::optional<DataConnection>>& subreportConnections,
-    const std::string& title, const DateTime& printedAt) {
+    const std::string& title, const DateTime& printedAt, const std::atomic<bool>* stop) {
+    auto checkStop = [stop] {
+        if (stop != nullptr && stop->load()) {
+            throw ReportStopped();
+        }
+    };
+    checkStop();
     Connections connections;
     auto report = std::make_shared<RenderedReport>();
     report->title = title;
@@ -91,8 +97,10 @@ std::shared_ptr<const RenderedReport> BuildReport(
                      .emplace(key, FetchSharedRows(connections.For(*sources[s]),
                                                    sections[s]->source, fields[key]))
                      .first;
+            checkStop();
         }
         ReportTable table = BuildTable(*sections[s], it->second);
+        checkStop();
         if (s == 0) {
             report->table = std::move(table);
         } else {
@@ -113,11 +121,14 @@ std::shared_ptr<const RenderedReport> BuildReport(
             input.sections.push_back({&report->definition, &report->table, true});
         }
         for (std::size_t i = 0; i < definition.subreports.size(); ++i) {
-            if (definition.subreports[i].placeBefore == before) {
-                input.sections.push_back({&definition.subreports[i], &subTables[i], false});
+            // The layout outlives the caller's definition: it points into the report's copy.
+            const ReportDefinition& sub = report->definition.subreports[i];
+            if (sub.placeBefore == before) {
+                input.sections.push_back({&sub, &subTables[i], false});
             }
         }
     }
+    checkStop();
     report->layout = std::make_unique<ReportLayout>(std::move(input));
     return report;
 }

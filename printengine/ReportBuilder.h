@@ -5,6 +5,8 @@
 // pages it shows from it.
 #pragma once
 
+#include <atomic>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,12 +37,19 @@ struct RenderedReport {
     [[nodiscard]] const Document& Frame() const { return layout->Frame(); }
 };
 
+// Thrown by BuildReport when its stop flag was set.
+class ReportStopped : public std::exception {
+  public:
+    [[nodiscard]] const char* what() const noexcept override { return "reporte detenido"; }
+};
+
 // Builds the report of `definition`. Sub-report i reads through `subreportConnections[i]`
 // when it is given, else through `connection`. Throws ReportError when a database cannot be
-// opened or read.
+// opened or read, and ReportStopped, between one step and the next, once `stop` is set.
 [[nodiscard]] std::shared_ptr<const RenderedReport> BuildReport(
     const ReportDefinition& definition, const DataConnection& connection,
     const std::vector<std::optional<DataConnection>>& subreportConnections,
-    const std::string& title, const DateTime& printedAt);
+    const std::string& title, const DateTime& printedAt,
+    const std::atomic<bool>* stop = nullptr);
 
 }  // namespace morvax::printengine

@@ -101,6 +101,7 @@ inline constexpr std::string_view kReportGroups = "Grupos";
 inline constexpr std::string_view kReportPdfFiles = "Documentos PDF (*.pdf)|*.pdf";
 inline constexpr std::string_view kReportCsvFiles = "Datos CSV (*.csv)|*.csv";
 inline constexpr std::string_view kReportExportFailed = "No se pudo guardar el archivo";
+inline constexpr std::string_view kPreparingReport = "Preparando el reporte…";
 
 // Main window, menu 129 and the page headers
 inline constexpr std::string_view kMainTitlePrefix = "MORVAX - Bitácoras ";

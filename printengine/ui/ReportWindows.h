@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <wx/iconbndl.h>
 #include <wx/weakref.h>
@@ -20,6 +22,17 @@ class ReportFrame;
 // top-level and independent of one another and of the job.
 class WxWindowPresenter : public WindowPresenter {
   public:
+    WxWindowPresenter() = default;
+    WxWindowPresenter(const WxWindowPresenter&) = delete;
+    WxWindowPresenter& operator=(const WxWindowPresenter&) = delete;
+    // Waits for the reports the user stopped to end their current step.
+    ~WxWindowPresenter() override;
+
+    // Reads and prepares the report on a thread of its own. When that takes more than a
+    // moment, a progress window keeps the program painting and offers "Cancelar", which
+    // returns at once; the stopped work ends at its next step and its result is dropped.
+    std::shared_ptr<const RenderedReport> Prepare(const std::string& title,
+                                                  const ReportWork& work) override;
     std::uint64_t Present(std::shared_ptr<const RenderedReport> report,
                           const WindowRequest& request) override;
     void Raise(std::uint64_t window, bool activate) override;
@@ -34,6 +47,7 @@ class WxWindowPresenter : public WindowPresenter {
     std::uint64_t next_ = 1;
     std::map<std::uint64_t, wxWeakRef<ReportFrame>> frames_;
     wxIconBundle icons_;
+    std::vector<std::thread> stopped_;
 };
 
 // Installs a process-wide WxWindowPresenter in the engine (once; later calls do nothing) and

@@ -4,6 +4,7 @@
 // presenter in place of the report window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -213,6 +214,26 @@ TEST(EngineViewer, LaunchOpensAMaximisedWindowThatOutlivesTheJob) {
     EXPECT_FALSE(x.viewer.HoldsJob());
     EXPECT_EQ(x.presenter.reports[0]->table.rowCount, 3u);
     EXPECT_FALSE(x.presenter.reports[0]->PageCount() == 0);
+}
+
+// The window lays pages out long after the job and its definition are gone, the sub-report's
+// pages too.
+TEST(EngineViewer, PagesLaidOutAfterTheJobCarryTheirSectionTitles) {
+    ViewerFixture x;
+    x.viewer.ShowReport("Mensajes Enviados por Usuarios.rpt", "Usuarios", 0);
+    ASSERT_EQ(x.presenter.reports.size(), 1u);
+    ASSERT_TRUE(x.engine.TopLevelJobs().empty());
+    const RenderedReport& report = *x.presenter.reports[0];
+    std::vector<std::string> texts;
+    for (std::size_t p = 0; p < report.PageCount(); ++p) {
+        for (const PageItem& item : report.layout->LayPage(p).items) {
+            if (const auto* text = std::get_if<TextItem>(&item)) {
+                texts.push_back(text->text);
+            }
+        }
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Resumen por usuario"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Mensajes enviados por usuario"), texts.end());
 }
 
 TEST(EngineViewer, ReportMissingBesideTheProgramIsNotTakenFromTheWorkingDirectory) {
