@@ -23,3 +23,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVAX_WERROR="$werror" 
 cmake --build build -j"$jobs"
 # The window tests (label gui) need a display: the whole run goes under a virtual one.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build -j"$jobs" --output-on-failure
+
+# The Debian package: built from this tree, checked by lintian, unpacked and used as a user would.
+if [ "${CI:-}" = "true" ] || [ "${MORVAX_PACKAGE_TEST:-}" = "1" ]; then
+  deb=$(scripts/package.sh | tail -1)
+  tests/package/check-package.sh "$deb"
+fi

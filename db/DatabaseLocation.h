@@ -26,8 +26,22 @@ inline constexpr std::string_view kCompactSuffix = "$$$";
 // missing, databasePath becomes programFolder + "/MORVAX.mdb" and the key is created with it
 // (a store that cannot be written is ignored). When the key exists without the value,
 // databasePath keeps its value.
+// An installed program's folder (ProgramInstalled) or one that cannot be written is nobody's
+// to keep data in: there a missing key makes the user's copy of the supplied database, as the
+// overload below does with UserDataFolder().
 void ReadDatabasePath(std::string_view keySuffix, RegistryStore& registry,
                       const std::string& programFolder);
+// As above, but with a non-empty `userDataFolder` a missing key makes databasePath
+// userDataFolder + "/MORVAX.mdb": a copy of programFolder's supplied file made there when no
+// file has that name (ProvideUserDatabase), registered in the user's store once it exists.
+void ReadDatabasePath(std::string_view keySuffix, RegistryStore& registry,
+                      const std::string& programFolder, const std::string& userDataFolder);
+
+// Makes `userFile` a copy of `suppliedFile`, readable and writable by its owner only (0600),
+// unless a file (or link) already has that name: that one is never touched. Missing folders
+// are made (the last one 0700). True when `userFile` exists afterwards.
+[[nodiscard]] bool ProvideUserDatabase(const std::string& suppliedFile,
+                                       const std::string& userFile);
 // Stores databasePath under the key built from the main window's title; failures are ignored.
 void WriteDatabasePath(std::string_view title, RegistryStore& registry);
 

@@ -121,6 +121,14 @@ RegistryStore RegistryStore::InFolder(const std::string& folder) {
     return store;
 }
 
+RegistryStore RegistryStore::UserLayer() const {
+    RegistryStore store;
+    if (!files_.empty()) {
+        store.files_.push_back(files_.front());
+    }
+    return store;
+}
+
 bool RegistryStore::OpenKey(std::string_view key) const {
     for (const std::string& file : files_) {
         if (FindSection(Load(file), key) != nullptr) {

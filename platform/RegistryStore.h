@@ -22,6 +22,9 @@ class RegistryStore {
                                                const std::string& machineFolder);
     // One store file inside `folder` (tests, portable installs).
     [[nodiscard]] static RegistryStore InFolder(const std::string& folder);
+    // The user's store alone (the only one of a single store): for a value that names the
+    // user's own files, which the machine store would hand to every user.
+    [[nodiscard]] RegistryStore UserLayer() const;
 
     // True when the key exists in a store (it may hold no values).
     [[nodiscard]] bool OpenKey(std::string_view key) const;

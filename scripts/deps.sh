@@ -16,10 +16,18 @@ MORVAX_PACKAGES=(
   libisal-dev libbz2-dev liblzma-dev libzstd-dev gzip bzip2 xz-utils zstd
 )
 
+# The tools that build and check the Debian package (scripts/package.sh).
+MORVAX_PACKAGING_PACKAGES=(debhelper dpkg-dev fakeroot lintian desktop-file-utils man-db file)
+
 morvax_install_deps() {
+  morvax_install_packages "${MORVAX_PACKAGES[@]}"
+}
+
+# Installs those of the given packages that are missing.
+morvax_install_packages() {
   local missing=()
   local p
-  for p in "${MORVAX_PACKAGES[@]}"; do
+  for p in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
     fi

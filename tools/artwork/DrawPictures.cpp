@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Draws the program's pictures: the splash (JPG 131), the about picture (JPG 132) and the
-// window icon 128 in three sizes. Run by hand when they change (tools/artwork/draw.sh); the
-// results are kept in resources/pictures/ and linked into the program at build time.
+// window icon 128 in three sizes, and the icon in the larger sizes of the desktop's icon theme.
+// Run by hand when they change (tools/artwork/draw.sh); the results are kept in
+// resources/pictures/: the window's sizes are linked into the program at build time, and the
+// package installs every size for its menu entry.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -183,7 +185,9 @@ class ArtworkApp : public wxApp {
         const bool ok =
             DrawSplash(out("splash.jpg").c_str()) && DrawAbout(out("about.jpg").c_str()) &&
             DrawIcon(out("icon-16.png").c_str(), 16) && DrawIcon(out("icon-32.png").c_str(), 32) &&
-            DrawIcon(out("icon-48.png").c_str(), 48);
+            DrawIcon(out("icon-48.png").c_str(), 48) && DrawIcon(out("icon-64.png").c_str(), 64) &&
+            DrawIcon(out("icon-128.png").c_str(), 128) &&
+            DrawIcon(out("icon-256.png").c_str(), 256);
         return ok ? 0 : 1;
     }
 };
