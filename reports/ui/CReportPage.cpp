@@ -11,6 +11,7 @@
 #include <wx/radiobut.h>
 #include <wx/renderer.h>
 #include <wx/statbox.h>
+#include <wx/settings.h>
 #include <wx/statline.h>
 #include <wx/timectrl.h>
 #include <wx/utils.h>
@@ -24,6 +25,17 @@
 namespace morvax::ui {
 
 namespace {
+// GTK draws a disabled list exactly like an enabled one; a disabled list is shown on the
+// dialog's grey, with grey text, as the other disabled fields are.
+void EnableList(wxListCtrl* list, bool enabled) {
+    list->Enable(enabled);
+    list->SetBackgroundColour(enabled ? wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX)
+                                      : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    list->SetForegroundColour(enabled ? wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT)
+                                      : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    list->Refresh();
+}
+
 
 // The room the list keeps on each side of an item's check box.
 constexpr int kCheckBoxMargin = 5;
@@ -112,7 +124,7 @@ DomainListView::DomainListView(wxWindow* page, DomainTargetList& model, const Re
                            wxLC_REPORT | wxLC_NO_HEADER | wxLC_EDIT_LABELS | wxBORDER_THEME);
     Place(list_, rects.list, Fit::Exact);
     list_->Bind(wxEVT_LIST_END_LABEL_EDIT, &DomainListView::OnEndLabelEdit, this);
-    list_->Disable();
+    EnableList(list_, false);
     add_ = new wxButton(page, ids::kReportAddDomain, FromUtf8(texts::kAdd));
     Place(add_, rects.add, Fit::RoomBelow);
     add_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); });
@@ -207,7 +219,7 @@ void DomainListView::ShowEntries() {
 }
 
 void DomainListView::UpdateStates() {
-    list_->Enable(model_.ListEnabled());
+    EnableList(list_, model_.ListEnabled());
     add_->Enable(model_.AddEnabled());
     remove_->Enable(model_.RemoveEnabled());
 }

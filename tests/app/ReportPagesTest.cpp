@@ -27,6 +27,7 @@
 #include "tests/app/GuiTestSupport.h"
 #include "tests/reports/ReportTestSupport.h"
 #include "tests/viewer/RecordingEngine.h"
+#include "tools/screenshots/ReadScreen.h"
 
 namespace morvax::test {
 namespace {
@@ -75,6 +76,17 @@ class ReportPages : public MainWindowTest {
     bool Enabled(int id) const {
         wxWindow* window = page_->FindWindow(id);
         return window != nullptr && window->IsEnabled();
+    }
+    // The colour the screen shows in the middle of control `id` (an empty list's background).
+    wxColour ShownColour(int id) const {
+        wxWindow* window = page_->FindWindow(id);
+        window->Update();
+        Flush();
+        const wxRect rect = window->GetScreenRect();
+        const wxImage pixel = ReadScreen(wxRect(rect.GetLeft() + rect.GetWidth() / 2,
+                                                rect.GetTop() + rect.GetHeight() * 3 / 4, 1, 1));
+        return pixel.IsOk() ? wxColour(pixel.GetRed(0, 0), pixel.GetGreen(0, 0), pixel.GetBlue(0, 0))
+                            : wxColour();
     }
     std::string Caption() const {
         auto* group = Find<wxStaticBox>(page_, ids::kTargetGroup);
@@ -264,9 +276,13 @@ TEST_F(ReportPages, AnyDomainEnablesTheListAndItsButtons) {
         EXPECT_FALSE(Enabled(ids::kReportDomainList));
         EXPECT_FALSE(Enabled(ids::kReportAddDomain));
         EXPECT_FALSE(Enabled(ids::kReportRemoveDomain));
+        const wxColour disabledLook = ShownColour(ids::kReportDomainList);
+        ASSERT_TRUE(disabledLook.IsOk());
 
         ToggleAny(false);
         EXPECT_TRUE(Enabled(ids::kReportDomainList));
+        // The disabled list must not look like the enabled one.
+        EXPECT_NE(ShownColour(ids::kReportDomainList), disabledLook);
         EXPECT_TRUE(Enabled(ids::kReportAddDomain));
         EXPECT_FALSE(Enabled(ids::kReportRemoveDomain));
 
