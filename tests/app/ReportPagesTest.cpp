@@ -88,6 +88,22 @@ class ReportPages : public MainWindowTest {
         return pixel.IsOk() ? wxColour(pixel.GetRed(0, 0), pixel.GetGreen(0, 0), pixel.GetBlue(0, 0))
                             : wxColour();
     }
+    // The X server draws after the toolkit asks, so a colour is read once it has stopped changing
+    // (or, with `unlike`, once it differs from that one), for at most two seconds.
+    wxColour SettledColour(int id, const wxColour& unlike = wxColour()) const {
+        wxColour last = ShownColour(id);
+        int same = 0;
+        for (int tries = 0; tries < 40; ++tries) {
+            wxMilliSleep(50);
+            const wxColour now = ShownColour(id);
+            same = now == last ? same + 1 : 0;
+            last = now;
+            if (unlike.IsOk() ? now != unlike : same >= 3) {
+                break;
+            }
+        }
+        return last;
+    }
     std::string Caption() const {
         auto* group = Find<wxStaticBox>(page_, ids::kTargetGroup);
         return group == nullptr ? std::string() : ui::ToUtf8(group->GetLabel());
@@ -276,13 +292,13 @@ TEST_F(ReportPages, AnyDomainEnablesTheListAndItsButtons) {
         EXPECT_FALSE(Enabled(ids::kReportDomainList));
         EXPECT_FALSE(Enabled(ids::kReportAddDomain));
         EXPECT_FALSE(Enabled(ids::kReportRemoveDomain));
-        const wxColour disabledLook = ShownColour(ids::kReportDomainList);
+        const wxColour disabledLook = SettledColour(ids::kReportDomainList);
         ASSERT_TRUE(disabledLook.IsOk());
 
         ToggleAny(false);
         EXPECT_TRUE(Enabled(ids::kReportDomainList));
         // The disabled list must not look like the enabled one.
-        EXPECT_NE(ShownColour(ids::kReportDomainList), disabledLook);
+        EXPECT_NE(SettledColour(ids::kReportDomainList, disabledLook), disabledLook);
         EXPECT_TRUE(Enabled(ids::kReportAddDomain));
         EXPECT_FALSE(Enabled(ids::kReportRemoveDomain));
 
