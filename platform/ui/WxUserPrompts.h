@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The program's user prompts: a native message box owned by the main window, with the text,
+// The program's user prompts: a message box (MessageBoxDialog) owned by the main window, with the text,
 // caption, icon and buttons exactly as the caller gives them.
 #pragma once
 

@@ -13,7 +13,6 @@
 #include <wx/filedlg.h>
 #include <wx/graphics.h>
 #include <wx/listbox.h>
-#include <wx/msgdlg.h>
 #include <wx/print.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -24,6 +23,7 @@
 #include "printengine/Render.h"
 #include "printengine/ReportBuilder.h"
 #include "printengine/ui/PageCanvas.h"
+#include "platform/ui/WxUserPrompts.h"
 #include "resources/Texts.h"
 
 namespace morvax::printengine::ui {
@@ -258,6 +258,11 @@ void ReportFrame::OnPrint(wxCommandEvent&) {
     printer.Print(this, &printout, true);
 }
 
+void ReportFrame::TellExportFailed(const ReportError& error) {
+    morvax::ui::WxUserPrompts(this).Show(std::string(texts::kReportExportFailed) + "\n" + error.what(),
+                                         texts::kMorvax, PromptIcon::Error, PromptButtons::Ok);
+}
+
 void ReportFrame::OnExportPdf(wxCommandEvent&) {
     wxFileDialog dialog(this, Text(texts::kReportExportPdf), wxEmptyString,
                         wxString::FromUTF8(report_->definition.title) + ".pdf",
@@ -268,8 +273,7 @@ void ReportFrame::OnExportPdf(wxCommandEvent&) {
     try {
         WritePdf(*report_->layout, std::string(dialog.GetPath().utf8_str()), report_->title);
     } catch (const ReportError& e) {
-        wxMessageBox(Text(texts::kReportExportFailed) + "\n" + wxString::FromUTF8(e.what()),
-                     Text(texts::kMorvax), wxOK | wxICON_ERROR, this);
+        TellExportFailed(e);
     }
 }
 
@@ -283,8 +287,7 @@ void ReportFrame::OnExportCsv(wxCommandEvent&) {
     try {
         WriteCsvFile(report_->table, report_->definition, std::string(dialog.GetPath().utf8_str()));
     } catch (const ReportError& e) {
-        wxMessageBox(Text(texts::kReportExportFailed) + "\n" + wxString::FromUTF8(e.what()),
-                     Text(texts::kMorvax), wxOK | wxICON_ERROR, this);
+        TellExportFailed(e);
     }
 }
 

@@ -17,6 +17,7 @@ class wxListBox;
 
 namespace morvax::printengine {
 struct RenderedReport;
+class ReportError;
 }
 
 namespace morvax::printengine::ui {
@@ -39,6 +40,7 @@ class ReportFrame : public wxFrame {
 
   private:
     void OnPrint(wxCommandEvent& event);
+    void TellExportFailed(const ReportError& error);
     void OnExportPdf(wxCommandEvent& event);
     void OnExportCsv(wxCommandEvent& event);
     void OnZoom(wxCommandEvent& event);

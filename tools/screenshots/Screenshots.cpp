@@ -11,6 +11,7 @@
 
 #include <wx/app.h>
 #include <wx/listctrl.h>
+#include <wx/modalhook.h>
 #include <wx/uilocale.h>
 
 #include "app/CMainDlg.h"
@@ -28,6 +29,7 @@
 #include "reports/viewer/CPrintEngine.h"
 #include "reports/viewer/CReportViewer.h"
 #include "resources/Ids.h"
+#include "resources/Texts.h"
 #include "tools/screenshots/ReadScreen.h"
 
 namespace morvax {
@@ -83,6 +85,30 @@ void Press(wxWindow* page, int id) {
     click.SetEventObject(button);
     button->ProcessWindowEvent(click);
 }
+
+// Captures the next modal dialog once it is on screen, then ends it as `answer`.
+class ModalCapture : public wxModalDialogHook {
+  public:
+    ModalCapture(fs::path file, int answer, bool& ok) : file_(std::move(file)), answer_(answer), ok_(ok) {
+        Register();
+    }
+    ~ModalCapture() override { Unregister(); }
+
+  protected:
+    int Enter(wxDialog* dialog) override {
+        dialog->CallAfter([this, dialog] {
+            ok_ &= Capture(dialog, file_);
+            dialog->EndModal(answer_);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+  private:
+    fs::path file_;
+    int answer_;
+    bool& ok_;
+};
 
 class ScreenshotApp : public wxApp {
   public:
@@ -166,6 +192,16 @@ class ScreenshotApp : public wxApp {
 
         Choose(*main, ids::kCmdDeleteMessages);
         ok &= Capture(main, out / "06-delete-messages.png");
+        {
+            ModalCapture capture(out / "16-question.png", wxID_NO, ok);
+            ui::WxUserPrompts(main).Show(texts::kConfirmDeletion, texts::kMorvax,
+                                         PromptIcon::Question, PromptButtons::YesNo);
+        }
+        {
+            ModalCapture capture(out / "17-error.png", wxID_OK, ok);
+            ui::WxUserPrompts(main).Show(texts::kStartupOpenError, texts::kMorvax,
+                                         PromptIcon::Error, PromptButtons::Ok);
+        }
 
         Choose(*main, ids::kCmdDatabase);
         ok &= Capture(main, out / "07-database.png");
