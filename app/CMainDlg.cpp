@@ -16,6 +16,7 @@
 #include "app/MainMenu.h"
 #include "db/ConnectString.h"
 #include "db/DatabaseLocation.h"
+#include "platform/ui/MenuKeys.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "reports/viewer/InternationalDomains.h"
 #include "resources/Ids.h"
@@ -204,6 +205,10 @@ void CMainDlg::OnClose(wxCloseEvent& event) {
 }
 
 void CMainDlg::OnCharHook(wxKeyEvent& event) {
+    // Alt and a menu's letter open that menu whatever control has the focus.
+    if (ui::ActivateMnemonic(this, event)) {
+        return;
+    }
     const int key = event.GetKeyCode();
     if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || event.HasAnyModifiers()) {
         event.Skip();

@@ -9,7 +9,7 @@ MORVAX_PACKAGES=(
   clang libclang-rt-14-dev
   libsqlcipher-dev libssl-dev sqlcipher iso-codes
   libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils
-  libwxgtk3.2-dev wx3.2-i18n xvfb xauth
+  libwxgtk3.2-dev libgtk-3-dev wx3.2-i18n xvfb xauth
   openbox libx11-dev
   locales
   libsystemd-dev systemd-journal-remote

@@ -46,6 +46,18 @@ std::optional<std::string> ScriptedFileDialogs::Ask(wxWindow*,
     return answer;
 }
 
+wxString ShownText(wxWindow* picker) {
+    if (auto* text = dynamic_cast<wxTextCtrl*>(picker)) {
+        return text->GetValue();
+    }
+    for (wxWindow* child : picker->GetChildren()) {
+        if (wxString shown = ShownText(child); !shown.empty()) {
+            return shown;
+        }
+    }
+    return {};
+}
+
 void Flush() {
     for (int i = 0; i < 3; ++i) {
         wxTheApp->ProcessPendingEvents();

@@ -60,6 +60,9 @@ void PressEnter(wxFrame* frame);
 // The text a label or edit control shows, as UTF-8.
 [[nodiscard]] std::string TextOf(wxWindow* parent, int id);
 
+// The text a date or time picker shows (its inner text field on this platform).
+[[nodiscard]] wxString ShownText(wxWindow* picker);
+
 template <typename T>
 T* Find(wxWindow* parent, int id) {
     return parent == nullptr ? nullptr : dynamic_cast<T*>(parent->FindWindow(id));

@@ -254,19 +254,6 @@ TEST_F(ReportPages, DomainListAndButtonsStayInsideTheGroupBetweenTheRules) {
     }
 }
 
-// The text a date picker shows (its inner text field on this platform).
-wxString ShownText(wxWindow* window) {
-    if (auto* text = dynamic_cast<wxTextCtrl*>(window)) {
-        return text->GetValue();
-    }
-    for (wxWindow* child : window->GetChildren()) {
-        if (wxString shown = ShownText(child); !shown.empty()) {
-            return shown;
-        }
-    }
-    return {};
-}
-
 // The program starts with the user's locale, so the pickers show dates in its order: day first
 // in Spanish. The window tests run once more under es_ES.UTF-8 with MORVAX_EXPECT_SPANISH set
 // (see tests/app/CMakeLists.txt), where a missing Spanish locale is a failure.
