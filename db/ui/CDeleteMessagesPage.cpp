@@ -21,8 +21,8 @@ CDeleteMessagesPage::CDeleteMessagesPage(wxWindow* frame, PageServices& services
     auto* explanation =
         new wxStaticText(this, wxID_ANY, FromUtf8(texts::kDeletionExplanation), wxDefaultPosition,
                          wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
-    explanation->Wrap(DialogToPixels(this, {0, 0, 170, 0}).width);
-    Place(explanation, {81, 41, 170, 18}, Fit::RoomBelow);
+    // Two lines, centred under the header, at most as wide as the rule below.
+    PlaceWrapped(explanation, {81, 41, 170, 18}, 300);
 
     AddSunkenLabel(this, texts::kInitialDateLabel, {16, 108, 119, 12});
     initialDate_ =

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <wx/stattext.h>
 #include <wx/window.h>
 
 namespace morvax::ui {
@@ -28,6 +29,24 @@ wxRect Place(wxWindow* control, const DlgRect& r, Fit fit) {
     }
     control->SetSize(rect);
     return rect;
+}
+
+wxRect PlaceWrapped(wxStaticText* label, const DlgRect& r, int widest) {
+    const wxString text = label->GetLabel();
+    const int lines = std::max(1, DialogToPixels(label->GetParent(), r).height /
+                                      std::max(1, label->GetCharHeight()));
+    DlgRect room = r;
+    for (;;) {
+        label->SetLabel(text);
+        label->Wrap(DialogToPixels(label->GetParent(), room).width);
+        const int wrapped = static_cast<int>(label->GetLabel().Freq(wxS('\n'))) + 1;
+        if (wrapped <= lines || room.width + 4 > widest) {
+            break;
+        }
+        room.width += 4;
+        room.x -= 2;
+    }
+    return Place(label, room, Fit::RoomBelow);
 }
 
 }  // namespace morvax::ui

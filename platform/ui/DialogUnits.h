@@ -5,6 +5,7 @@
 
 #include <wx/gdicmn.h>
 
+class wxStaticText;
 class wxWindow;
 
 namespace morvax::ui {
@@ -34,5 +35,10 @@ enum class Fit {
 // Moves and sizes `control` to `r` (dialog units of its parent) as `fit` allows.
 // Returns the pixel rectangle it got.
 wxRect Place(wxWindow* control, const DlgRect& r, Fit fit = Fit::Room);
+
+// Places a centred label in `r`, its text wrapped into the lines that `r` is high for. Where
+// this platform's font needs more lines at that width, the rectangle widens equally on both
+// sides (its centre stays) up to `widest` dialog units; past that it grows downwards.
+wxRect PlaceWrapped(wxStaticText* label, const DlgRect& r, int widest);
 
 }  // namespace morvax::ui

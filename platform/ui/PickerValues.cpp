@@ -3,9 +3,25 @@
 
 #include <wx/datectrl.h>
 #include <wx/listctrl.h>
+#include <wx/textctrl.h>
 #include <wx/timectrl.h>
 
 namespace morvax::ui {
+namespace {
+
+// A time picker marks the field it edits by selecting it in its text. The selection is the
+// display's primary one, so the last picker given a value kept it and showed it highlighted
+// while another control had the focus; the picker marks its field again when it gets the focus.
+void ClearFieldHighlight(wxWindow* picker) {
+    if (auto* text = dynamic_cast<wxTextCtrl*>(picker); text != nullptr && !text->HasFocus()) {
+        text->SelectNone();
+    }
+    for (wxWindow* child : picker->GetChildren()) {
+        ClearFieldHighlight(child);
+    }
+}
+
+}  // namespace
 
 void ShowDateTime(wxDatePickerCtrl* date, wxTimePickerCtrl* time, const DateTime& value) {
     if (!value.IsValid()) {
@@ -18,6 +34,7 @@ void ShowDateTime(wxDatePickerCtrl* date, wxTimePickerCtrl* time, const DateTime
                             static_cast<wxDateTime::wxDateTime_t>(value.Second()));
     date->SetValue(moment);
     time->SetValue(moment);
+    ClearFieldHighlight(time);
 }
 
 DateTime ReadDateTime(const wxDatePickerCtrl* date, const wxTimePickerCtrl* time) {

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <wx/datectrl.h>
+#include <wx/stattext.h>
 #include <wx/timectrl.h>
 
 #include "db/DatabaseLocation.h"
 #include "db/ui/CDeleteMessagesPage.h"
+#include "platform/ui/DialogUnits.h"
+#include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
+#include "resources/Texts.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/reports/ReportTestSupport.h"
 
@@ -53,6 +57,30 @@ TEST_F(DeleteMessagesPage, PickersProposeTheStoredRange) {
     EXPECT_EQ(Shown(ids::kFinalDate, ids::kFinalTime), "2026-04-01 23:59:58");
     EXPECT_EQ(TextOf(page_, ids::kIdOk), "Eliminar");
     EXPECT_TRUE(prompts.prompts.empty());
+}
+
+// The explanation keeps the template's two lines, centred where the template puts it, and no
+// time field is highlighted before the user reaches it.
+TEST_F(DeleteMessagesPage, OpensWithATwoLineExplanationAndNothingHighlighted) {
+    wxStaticText* explanation = nullptr;
+    for (wxWindow* child : page_->GetChildren()) {
+        auto* label = dynamic_cast<wxStaticText*>(child);
+        if (label != nullptr && label->GetLabel().StartsWith("Todos los mensajes")) {
+            explanation = label;
+        }
+    }
+    ASSERT_NE(explanation, nullptr);
+    wxString joined = explanation->GetLabel();
+    EXPECT_LE(joined.Replace("\n", " "), 1u) << explanation->GetLabel();
+    EXPECT_EQ(joined, ui::FromUtf8(texts::kDeletionExplanation));
+    const wxRect templateBox = ui::DialogToPixels(page_, {81, 41, 170, 18});
+    const wxRect box = explanation->GetRect();
+    EXPECT_LE(box.GetHeight(), 2 * explanation->GetCharHeight() + 4);
+    EXPECT_NEAR(box.GetLeft() + box.GetWidth() / 2,
+                templateBox.GetLeft() + templateBox.GetWidth() / 2, 3);
+
+    Flush();
+    EXPECT_FALSE(AnyTextSelected(page_));
 }
 
 TEST_F(DeleteMessagesPage, AReversedRangeIsRefusedAndThePageStays) {

@@ -58,6 +58,21 @@ wxString ShownText(wxWindow* picker) {
     return {};
 }
 
+bool AnyTextSelected(wxWindow* parent) {
+    if (auto* text = dynamic_cast<wxTextCtrl*>(parent)) {
+        long from = 0;
+        long to = 0;
+        text->GetSelection(&from, &to);
+        return from != to;
+    }
+    for (wxWindow* child : parent->GetChildren()) {
+        if (AnyTextSelected(child)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Flush() {
     for (int i = 0; i < 3; ++i) {
         wxTheApp->ProcessPendingEvents();

@@ -62,6 +62,8 @@ void PressEnter(wxFrame* frame);
 
 // The text a date or time picker shows (its inner text field on this platform).
 [[nodiscard]] wxString ShownText(wxWindow* picker);
+// True when a text field inside `parent` shows selected (highlighted) text.
+[[nodiscard]] bool AnyTextSelected(wxWindow* parent);
 
 template <typename T>
 T* Find(wxWindow* parent, int id) {

@@ -263,6 +263,8 @@ TEST_F(ReportPages, DatesShowInTheOrderOfTheUsersLocale) {
         ASSERT_TRUE(spanish) << "es_ES.UTF-8 is not installed (scripts/deps.sh installs it)";
     }
     Open(ids::kCmdDomainReport);
+    Flush();
+    EXPECT_FALSE(AnyTextSelected(page_)) << "a time field is highlighted before the user gets there";
     auto* initial = Find<wxDatePickerCtrl>(page_, ids::kDomainPickers[0]);
     ASSERT_NE(initial, nullptr);
     initial->SetValue(wxDateTime(8, wxDateTime::Mar, 2026));
