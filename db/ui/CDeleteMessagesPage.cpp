@@ -25,16 +25,13 @@ CDeleteMessagesPage::CDeleteMessagesPage(wxWindow* frame, PageServices& services
     PlaceWrapped(explanation, {81, 41, 170, 18}, 300);
 
     AddSunkenLabel(this, texts::kInitialDateLabel, {16, 108, 119, 12});
-    initialDate_ =
-        new wxDatePickerCtrl(this, ids::kInitialDate, wxDefaultDateTime, wxDefaultPosition,
-                             wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    initialDate_ = NewDatePicker(this, ids::kInitialDate);
     Place(initialDate_, {167, 108, 68, 12});
     initialTime_ = new wxTimePickerCtrl(this, ids::kInitialTime);
     Place(initialTime_, {248, 108, 68, 12});
 
     AddSunkenLabel(this, texts::kFinalDateLabel, {16, 131, 119, 12});
-    finalDate_ = new wxDatePickerCtrl(this, ids::kFinalDate, wxDefaultDateTime, wxDefaultPosition,
-                                      wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    finalDate_ = NewDatePicker(this, ids::kFinalDate);
     Place(finalDate_, {167, 131, 68, 12});
     finalTime_ = new wxTimePickerCtrl(this, ids::kFinalTime);
     Place(finalTime_, {248, 131, 68, 12});

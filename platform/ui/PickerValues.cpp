@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/ui/PickerValues.h"
 
+#include <wx/combo.h>
 #include <wx/datectrl.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
@@ -22,6 +23,18 @@ void ClearFieldHighlight(wxWindow* picker) {
 }
 
 }  // namespace
+
+wxDatePickerCtrl* NewDatePicker(wxWindow* parent, int id) {
+    auto* picker = new wxDatePickerCtrl(parent, id, wxDefaultDateTime, wxDefaultPosition,
+                                        wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    // Where the picker is the generic one, its field and button are a combo control.
+    for (wxWindow* child : picker->GetChildren()) {
+        if (auto* combo = dynamic_cast<wxComboCtrl*>(child)) {
+            combo->SetPopupAnchor(wxRIGHT);
+        }
+    }
+    return picker;
+}
 
 void ShowDateTime(wxDatePickerCtrl* date, wxTimePickerCtrl* time, const DateTime& value) {
     if (!value.IsValid()) {

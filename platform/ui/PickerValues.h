@@ -11,8 +11,13 @@
 class wxDatePickerCtrl;
 class wxTimePickerCtrl;
 class wxListCtrl;
+class wxWindow;
 
 namespace morvax::ui {
+
+// A date picker of a range with its drop-down calendar: the calendar opens below the field,
+// aligned with its right edge, so that it never covers the time picker beside it.
+[[nodiscard]] wxDatePickerCtrl* NewDatePicker(wxWindow* parent, int id);
 
 // Shows `value` in the two pickers; an invalid value leaves them as they are.
 void ShowDateTime(wxDatePickerCtrl* date, wxTimePickerCtrl* time, const DateTime& value);

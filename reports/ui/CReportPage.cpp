@@ -242,16 +242,13 @@ CReportPage::CReportPage(wxWindow* frame, std::string_view header, const PickerI
     Place(targetGroup_, groupRect, Fit::Exact);
 
     AddSunkenLabel(this, texts::kInitialDateLabel, {16, 137, 119, 12});
-    initialDate_ =
-        new wxDatePickerCtrl(this, pickers.initialDate, wxDefaultDateTime, wxDefaultPosition,
-                             wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    initialDate_ = NewDatePicker(this, pickers.initialDate);
     Place(initialDate_, {173, 137, 68, 12});
     initialTime_ = new wxTimePickerCtrl(this, pickers.initialTime);
     Place(initialTime_, {248, 137, 68, 12});
 
     AddSunkenLabel(this, texts::kFinalDateLabel, {16, 154, 119, 12});
-    finalDate_ = new wxDatePickerCtrl(this, pickers.finalDate, wxDefaultDateTime, wxDefaultPosition,
-                                      wxDefaultSize, wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+    finalDate_ = NewDatePicker(this, pickers.finalDate);
     Place(finalDate_, {173, 154, 68, 12});
     finalTime_ = new wxTimePickerCtrl(this, pickers.finalTime);
     Place(finalTime_, {248, 154, 68, 12});

@@ -3,6 +3,7 @@
 // question answered No and Yes, and the compacted file afterwards.
 #include <gtest/gtest.h>
 
+#include <wx/combo.h>
 #include <wx/datectrl.h>
 #include <wx/stattext.h>
 #include <wx/timectrl.h>
@@ -59,9 +60,10 @@ TEST_F(DeleteMessagesPage, PickersProposeTheStoredRange) {
     EXPECT_TRUE(prompts.prompts.empty());
 }
 
-// The explanation keeps the template's two lines, centred where the template puts it, and no
-// time field is highlighted before the user reaches it.
-TEST_F(DeleteMessagesPage, OpensWithATwoLineExplanationAndNothingHighlighted) {
+// The explanation keeps the template's two lines, centred where the template puts it; no time
+// field is highlighted before the user reaches it; the calendars drop down clear
+// of the column of the times.
+TEST_F(DeleteMessagesPage, OpensWithATwoLineExplanationNothingHighlightedAndCalendarsClearOfTheTimes) {
     wxStaticText* explanation = nullptr;
     for (wxWindow* child : page_->GetChildren()) {
         auto* label = dynamic_cast<wxStaticText*>(child);
@@ -81,6 +83,25 @@ TEST_F(DeleteMessagesPage, OpensWithATwoLineExplanationAndNothingHighlighted) {
 
     Flush();
     EXPECT_FALSE(AnyTextSelected(page_));
+
+    // Each calendar drops down aligned with its field's right edge, clear of the time picker.
+    for (const auto [dateId, timeId] : {std::pair{ids::kInitialDate, ids::kInitialTime},
+                                        std::pair{ids::kFinalDate, ids::kFinalTime}}) {
+        SCOPED_TRACE(dateId);
+        wxComboCtrl* combo = nullptr;
+        for (wxWindow* child : page_->FindWindow(dateId)->GetChildren()) {
+            combo = combo != nullptr ? combo : dynamic_cast<wxComboCtrl*>(child);
+        }
+        ASSERT_NE(combo, nullptr);
+        combo->Popup();
+        Flush();
+        ASSERT_TRUE(combo->IsPopupShown());
+        const wxRect calendar = combo->GetPopupWindow()->GetScreenRect();
+        EXPECT_NEAR(calendar.GetRight(), combo->GetScreenRect().GetRight(), 2);
+        EXPECT_LT(calendar.GetRight(), page_->FindWindow(timeId)->GetScreenRect().GetLeft());
+        combo->Dismiss();
+        Flush();
+    }
 }
 
 TEST_F(DeleteMessagesPage, AReversedRangeIsRefusedAndThePageStays) {
