@@ -33,8 +33,8 @@ wxRect Place(wxWindow* control, const DlgRect& r, Fit fit) {
 
 wxRect PlaceWrapped(wxStaticText* label, const DlgRect& r, int widest) {
     const wxString text = label->GetLabel();
-    const int lines = std::max(1, DialogToPixels(label->GetParent(), r).height /
-                                      std::max(1, label->GetCharHeight()));
+    const int lines = std::max(
+        1, DialogToPixels(label->GetParent(), r).height / std::max(1, label->GetCharHeight()));
     DlgRect room = r;
     for (;;) {
         label->SetLabel(text);

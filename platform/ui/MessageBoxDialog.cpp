@@ -35,8 +35,7 @@ wxArtID ArtOf(PromptIcon icon) {
 
 MessageBoxDialog::MessageBoxDialog(wxWindow* owner, const wxString& text, const wxString& caption,
                                    PromptIcon icon, PromptButtons buttons)
-    : wxDialog(owner, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE) {
+    : wxDialog(owner, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE) {
     auto* body = new wxBoxSizer(wxHORIZONTAL);
     if (const wxArtID art = ArtOf(icon); !art.empty()) {
         const wxBitmap bitmap =

@@ -3,6 +3,9 @@
 // CSV exports of the report it holds.
 #include "printengine/ui/ReportFrame.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <cairo.h>
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -14,21 +17,47 @@
 #include <wx/graphics.h>
 #include <wx/listbox.h>
 #include <wx/print.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
+#include "platform/ui/WxUserPrompts.h"
 #include "printengine/CsvExport.h"
 #include "printengine/Layout.h"
 #include "printengine/Render.h"
 #include "printengine/ReportBuilder.h"
 #include "printengine/ui/PageCanvas.h"
-#include "platform/ui/WxUserPrompts.h"
 #include "resources/Texts.h"
 
 namespace morvax::printengine::ui {
 
 namespace {
+
+// The group list is as wide as its longest entry, at least 220 pixels and at most a third of
+// the screen (past that it scrolls sideways). Only the longest entries by characters are
+// measured: a report may have tens of thousands of groups.
+int GroupListWidth(wxWindow* list, const wxArrayString& labels) {
+    constexpr std::size_t kMeasured = 64;
+    std::vector<const wxString*> longest;
+    longest.reserve(labels.size());
+    for (const wxString& label : labels) {
+        longest.push_back(&label);
+    }
+    const auto cut =
+        longest.begin() + static_cast<std::ptrdiff_t>(std::min(kMeasured, longest.size()));
+    std::partial_sort(
+        longest.begin(), cut, longest.end(),
+        [](const wxString* a, const wxString* b) { return a->length() > b->length(); });
+    int widest = 0;
+    for (auto it = longest.begin(); it != cut; ++it) {
+        widest = std::max(widest, list->GetTextExtent(**it).x);
+    }
+    // Room for the row's padding and a vertical scroll bar.
+    const int wanted =
+        widest + list->FromDIP(16) + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list);
+    return std::clamp(wanted, 220, std::max(220, wxGetDisplaySize().x / 3));
+}
 
 wxString Text(std::string_view text) {
     return wxString::FromUTF8(text.data(), text.size());
@@ -170,10 +199,15 @@ ReportFrame::ReportFrame(std::shared_ptr<const RenderedReport> report, const Win
 
     auto* body = new wxBoxSizer(wxHORIZONTAL);
     if (options.groupList && !report_->Frame().bookmarks.empty()) {
-        groups_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(220, -1));
+        groups_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(220, -1), 0, nullptr,
+                                wxLB_SINGLE | wxLB_HSCROLL);
+        wxArrayString labels;
+        labels.reserve(report_->Frame().bookmarks.size());
         for (const Bookmark& mark : report_->Frame().bookmarks) {
-            groups_->Append(wxString::FromUTF8(mark.label));
+            labels.push_back(wxString::FromUTF8(mark.label));
         }
+        groups_->Append(labels);
+        groups_->SetMinSize(wxSize(GroupListWidth(groups_, labels), -1));
         groups_->Bind(wxEVT_LISTBOX, &ReportFrame::OnGroup, this);
         body->Add(groups_, 0, wxEXPAND);
     }
@@ -228,8 +262,7 @@ void ReportFrame::OnZoom(wxCommandEvent&) {
 
 void ReportFrame::OnGroup(wxCommandEvent& event) {
     int selection = event.GetSelection();
-    if (selection >= 0 &&
-        static_cast<std::size_t>(selection) < report_->Frame().bookmarks.size()) {
+    if (selection >= 0 && static_cast<std::size_t>(selection) < report_->Frame().bookmarks.size()) {
         canvas_->ShowPage(report_->Frame().bookmarks[static_cast<std::size_t>(selection)].page);
     }
 }
@@ -243,8 +276,8 @@ void ReportFrame::OnPageChanged(wxCommandEvent&) {
         next_->Enable(current + 1 < pages);
     }
     if (GetStatusBar() != nullptr) {
-        SetStatusText(wxString::FromUTF8(
-            PageNumberText(canvas_->CurrentPage() + 1, report_->PageCount())));
+        SetStatusText(
+            wxString::FromUTF8(PageNumberText(canvas_->CurrentPage() + 1, report_->PageCount())));
     }
 }
 
@@ -259,8 +292,9 @@ void ReportFrame::OnPrint(wxCommandEvent&) {
 }
 
 void ReportFrame::TellExportFailed(const ReportError& error) {
-    morvax::ui::WxUserPrompts(this).Show(std::string(texts::kReportExportFailed) + "\n" + error.what(),
-                                         texts::kMorvax, PromptIcon::Error, PromptButtons::Ok);
+    morvax::ui::WxUserPrompts(this).Show(
+        std::string(texts::kReportExportFailed) + "\n" + error.what(), texts::kMorvax,
+        PromptIcon::Error, PromptButtons::Ok);
 }
 
 void ReportFrame::OnExportPdf(wxCommandEvent&) {

@@ -63,7 +63,8 @@ TEST_F(DeleteMessagesPage, PickersProposeTheStoredRange) {
 // The explanation keeps the template's two lines, centred where the template puts it; no time
 // field is highlighted before the user reaches it; the calendars drop down clear
 // of the column of the times.
-TEST_F(DeleteMessagesPage, OpensWithATwoLineExplanationNothingHighlightedAndCalendarsClearOfTheTimes) {
+TEST_F(DeleteMessagesPage,
+       OpensWithATwoLineExplanationNothingHighlightedAndCalendarsClearOfTheTimes) {
     wxStaticText* explanation = nullptr;
     for (wxWindow* child : page_->GetChildren()) {
         auto* label = dynamic_cast<wxStaticText*>(child);
@@ -85,8 +86,8 @@ TEST_F(DeleteMessagesPage, OpensWithATwoLineExplanationNothingHighlightedAndCale
     EXPECT_FALSE(AnyTextSelected(page_));
 
     // Each calendar drops down aligned with its field's right edge, clear of the time picker.
-    for (const auto [dateId, timeId] : {std::pair{ids::kInitialDate, ids::kInitialTime},
-                                        std::pair{ids::kFinalDate, ids::kFinalTime}}) {
+    for (const auto& [dateId, timeId] : {std::pair{ids::kInitialDate, ids::kInitialTime},
+                                         std::pair{ids::kFinalDate, ids::kFinalTime}}) {
         SCOPED_TRACE(dateId);
         wxComboCtrl* combo = nullptr;
         for (wxWindow* child : page_->FindWindow(dateId)->GetChildren()) {

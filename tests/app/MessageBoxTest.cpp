@@ -82,8 +82,8 @@ class MessageBox : public ::testing::Test {
 };
 
 TEST_F(MessageBox, ShowsItsIconTextAndCaptionWithOneOkButton) {
-    for (const PromptIcon icon : {PromptIcon::Error, PromptIcon::Question, PromptIcon::Warning,
-                                  PromptIcon::Information}) {
+    for (const PromptIcon icon :
+         {PromptIcon::Error, PromptIcon::Question, PromptIcon::Warning, PromptIcon::Information}) {
         SCOPED_TRACE(static_cast<int>(icon));
         const PromptAnswer answer = Show(icon, PromptButtons::Ok, [](wxDialog* box) {
             EXPECT_EQ(box->GetTitle(), "MORVAX");

@@ -92,6 +92,12 @@ TEST(ReportWindow, LaunchOpensAFrameThatOutlivesTheJob) {
     wxIcon icon;
     icon.CopyFromBitmap(picture);
     InstallReportWindows().SetIcons(wxIconBundle(icon));
+    // A user with a long name: the group list must show it whole.
+    const std::string longUser = "beatriz.gomez.de.la.fuente";
+    {
+        db::Database database = testing::OpenForWriting(f.database);
+        testing::AddManyMessages(database, longUser, 1);
+    }
     {
         CReportViewer viewer(f.engine, f.prompts, f.databasePath, ";PWD=qm48t2vxr9d");
         viewer.ShowReport("Mensajes Enviados por Usuarios a Dominios.rpt", title.utf8_string(), 1);
@@ -126,9 +132,14 @@ TEST(ReportWindow, LaunchOpensAFrameThatOutlivesTheJob) {
         }
     }
     ASSERT_NE(groups, nullptr);
-    ASSERT_EQ(groups->GetCount(), 2u);
+    ASSERT_EQ(groups->GetCount(), 3u);
     EXPECT_EQ(groups->GetString(0), "ana@ejemplo.cu");
-    EXPECT_EQ(frame->Report().table.rowCount, 3u);
+    EXPECT_EQ(groups->GetString(1), longUser + "@ejemplo.cu");
+    for (unsigned i = 0; i < groups->GetCount(); ++i) {
+        EXPECT_LE(groups->GetTextExtent(groups->GetString(i)).x, groups->GetClientSize().x - 8)
+            << groups->GetString(i) << " is cut";
+    }
+    EXPECT_EQ(frame->Report().table.rowCount, 4u);
 
     if (const char* shot = std::getenv("MORVAX_WINDOW_SCREENSHOT")) {
         wxClientDC dc(frame);
