@@ -52,17 +52,13 @@ MessageBoxDialog::MessageBoxDialog(wxWindow* owner, const wxString& text, const 
     body->Add(message, 1, wxALIGN_CENTER_VERTICAL);
 
     auto* row = new wxStdDialogButtonSizer;
-    wxButton* first = nullptr;
-    if (buttons == PromptButtons::YesNo) {
-        first = new wxButton(this, wxID_YES);
-        row->AddButton(first);
+    const bool question = buttons == PromptButtons::YesNo;
+    auto* first = new wxButton(this, question ? wxID_YES : wxID_OK);
+    row->AddButton(first);
+    if (question) {
         row->AddButton(new wxButton(this, wxID_NO));
-        SetEscapeId(wxID_NO);
-    } else {
-        first = new wxButton(this, wxID_OK);
-        row->AddButton(first);
-        SetEscapeId(wxID_OK);
     }
+    SetEscapeId(question ? wxID_NO : wxID_OK);
     row->Realize();
     SetAffirmativeId(first->GetId());
     first->SetDefault();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The program's user prompts: a message box (MessageBoxDialog) owned by the main window, with the text,
-// caption, icon and buttons exactly as the caller gives them.
+// The program's user prompts: a message box (MessageBoxDialog) owned by the main window, with
+// the text, caption, icon and buttons exactly as the caller gives them.
 #pragma once
 
 #include <string>

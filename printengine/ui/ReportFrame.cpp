@@ -32,6 +32,8 @@
 
 namespace morvax::printengine::ui {
 
+using morvax::ui::FromUtf8;
+
 namespace {
 
 // The group list is as wide as its longest entry, at least 220 pixels and at most a third of
@@ -57,10 +59,6 @@ int GroupListWidth(wxWindow* list, const wxArrayString& labels) {
     const int wanted =
         widest + list->FromDIP(16) + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list);
     return std::clamp(wanted, 220, std::max(220, wxGetDisplaySize().x / 3));
-}
-
-wxString Text(std::string_view text) {
-    return wxString::FromUTF8(text.data(), text.size());
 }
 
 // Zoom choices: percentages of the real size, then the two fits.
@@ -151,7 +149,7 @@ ReportFrame::ReportFrame(std::shared_ptr<const RenderedReport> report, const Win
     auto* bar = new wxBoxSizer(wxHORIZONTAL);
     auto button = [this, bar](std::string_view label,
                               void (ReportFrame::*handler)(wxCommandEvent&)) {
-        auto* b = new wxButton(this, wxID_ANY, Text(label));
+        auto* b = new wxButton(this, wxID_ANY, FromUtf8(label));
         b->Bind(wxEVT_BUTTON, handler, this);
         bar->Add(b, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
         return b;
@@ -165,12 +163,12 @@ ReportFrame::ReportFrame(std::shared_ptr<const RenderedReport> report, const Win
     }
     if (options.pageNavigation) {
         bar->AddSpacer(12);
-        previous_ = new wxButton(this, wxID_ANY, Text(texts::kReportPreviousPage));
+        previous_ = new wxButton(this, wxID_ANY, FromUtf8(texts::kReportPreviousPage));
         previous_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
             std::size_t page = canvas_->CurrentPage();
             canvas_->ShowPage(page == 0 ? 0 : page - 1);
         });
-        next_ = new wxButton(this, wxID_ANY, Text(texts::kReportNextPage));
+        next_ = new wxButton(this, wxID_ANY, FromUtf8(texts::kReportNextPage));
         next_->Bind(wxEVT_BUTTON,
                     [this](wxCommandEvent&) { canvas_->ShowPage(canvas_->CurrentPage() + 1); });
         bar->Add(previous_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
@@ -178,21 +176,21 @@ ReportFrame::ReportFrame(std::shared_ptr<const RenderedReport> report, const Win
     }
     if (options.zoomControl) {
         bar->AddSpacer(12);
-        bar->Add(new wxStaticText(this, wxID_ANY, Text(texts::kReportZoom)), 0,
+        bar->Add(new wxStaticText(this, wxID_ANY, FromUtf8(texts::kReportZoom)), 0,
                  wxALL | wxALIGN_CENTER_VERTICAL, 4);
         zoom_ = new wxChoice(this, wxID_ANY);
         for (int percent : kZoomPercents) {
             zoom_->Append(wxString::Format("%d %%", percent));
         }
-        zoom_->Append(Text(texts::kReportFitWidth));
-        zoom_->Append(Text(texts::kReportFitPage));
+        zoom_->Append(FromUtf8(texts::kReportFitWidth));
+        zoom_->Append(FromUtf8(texts::kReportFitPage));
         zoom_->SetSelection(options.actualSize ? 2 : kFitWidthChoice);
         zoom_->Bind(wxEVT_CHOICE, &ReportFrame::OnZoom, this);
         bar->Add(zoom_, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
     }
     bar->AddStretchSpacer();
     if (options.closeButton) {
-        auto* close = new wxButton(this, wxID_CLOSE, Text(texts::kReportClose));
+        auto* close = new wxButton(this, wxID_CLOSE, FromUtf8(texts::kReportClose));
         close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
         bar->Add(close, 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
     }
@@ -298,9 +296,9 @@ void ReportFrame::TellExportFailed(const ReportError& error) {
 }
 
 void ReportFrame::OnExportPdf(wxCommandEvent&) {
-    wxFileDialog dialog(this, Text(texts::kReportExportPdf), wxEmptyString,
+    wxFileDialog dialog(this, FromUtf8(texts::kReportExportPdf), wxEmptyString,
                         wxString::FromUTF8(report_->definition.title) + ".pdf",
-                        Text(texts::kReportPdfFiles), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+                        FromUtf8(texts::kReportPdfFiles), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) {
         return;
     }
@@ -312,9 +310,9 @@ void ReportFrame::OnExportPdf(wxCommandEvent&) {
 }
 
 void ReportFrame::OnExportCsv(wxCommandEvent&) {
-    wxFileDialog dialog(this, Text(texts::kReportExportCsv), wxEmptyString,
+    wxFileDialog dialog(this, FromUtf8(texts::kReportExportCsv), wxEmptyString,
                         wxString::FromUTF8(report_->definition.title) + ".csv",
-                        Text(texts::kReportCsvFiles), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+                        FromUtf8(texts::kReportCsvFiles), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK) {
         return;
     }

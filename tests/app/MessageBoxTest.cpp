@@ -9,39 +9,16 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
-#include <wx/modalhook.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "platform/ui/WxUserPrompts.h"
 #include "tests/app/GuiTestSupport.h"
+#include "tools/screenshots/OnModalShown.h"
 #include "tools/screenshots/ReadScreen.h"
 
 namespace morvax::test {
 namespace {
-
-// Runs `act` on the first modal dialog once it is on screen; `act` ends it.
-class OnShownDialog : public wxModalDialogHook {
-  public:
-    explicit OnShownDialog(std::function<void(wxDialog*)> act) : act_(std::move(act)) {
-        Register();
-    }
-    ~OnShownDialog() override { Unregister(); }
-
-  protected:
-    int Enter(wxDialog* dialog) override {
-        dialog->CallAfter([this, dialog] {
-            dialog->Update();
-            Flush();
-            act_(dialog);
-        });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-
-  private:
-    std::function<void(wxDialog*)> act_;
-};
 
 template <typename T>
 std::vector<T*> ChildrenOf(wxWindow* parent) {
@@ -73,7 +50,10 @@ class MessageBox : public ::testing::Test {
     ~MessageBox() override { owner_->Destroy(); }
 
     PromptAnswer Show(PromptIcon icon, PromptButtons buttons, std::function<void(wxDialog*)> act) {
-        OnShownDialog hook(std::move(act));
+        OnModalShown hook([&act](wxDialog* box) {
+            Flush();
+            act(box);
+        });
         return ui::WxUserPrompts(owner_).Show(" Error, Abriendo Base de Datos.\n Revise", "MORVAX",
                                               icon, buttons);
     }

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <wx/app.h>
 #include <wx/listctrl.h>
-#include <wx/modalhook.h>
 #include <wx/uilocale.h>
 
 #include "app/CMainDlg.h"
@@ -30,6 +30,7 @@
 #include "reports/viewer/CReportViewer.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
+#include "tools/screenshots/OnModalShown.h"
 #include "tools/screenshots/ReadScreen.h"
 
 namespace morvax {
@@ -87,28 +88,15 @@ void Press(wxWindow* page, int id) {
 }
 
 // Captures the next modal dialog once it is on screen, then ends it as `answer`.
-class ModalCapture : public wxModalDialogHook {
-  public:
-    ModalCapture(fs::path file, int answer, bool& ok) : file_(std::move(file)), answer_(answer), ok_(ok) {
-        Register();
-    }
-    ~ModalCapture() override { Unregister(); }
-
-  protected:
-    int Enter(wxDialog* dialog) override {
-        dialog->CallAfter([this, dialog] {
-            ok_ &= Capture(dialog, file_);
-            dialog->EndModal(answer_);
-        });
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-
-  private:
-    fs::path file_;
-    int answer_;
-    bool& ok_;
-};
+bool CaptureModal(const fs::path& file, int answer, const std::function<void()>& show) {
+    bool saved = false;
+    OnModalShown capture([&](wxDialog* dialog) {
+        saved = Capture(dialog, file);
+        dialog->EndModal(answer);
+    });
+    show();
+    return saved;
+}
 
 class ScreenshotApp : public wxApp {
   public:
@@ -192,16 +180,14 @@ class ScreenshotApp : public wxApp {
 
         Choose(*main, ids::kCmdDeleteMessages);
         ok &= Capture(main, out / "06-delete-messages.png");
-        {
-            ModalCapture capture(out / "16-question.png", wxID_NO, ok);
+        ok &= CaptureModal(out / "16-question.png", wxID_NO, [main] {
             ui::WxUserPrompts(main).Show(texts::kConfirmDeletion, texts::kMorvax,
                                          PromptIcon::Question, PromptButtons::YesNo);
-        }
-        {
-            ModalCapture capture(out / "17-error.png", wxID_OK, ok);
+        });
+        ok &= CaptureModal(out / "17-error.png", wxID_OK, [main] {
             ui::WxUserPrompts(main).Show(texts::kStartupOpenError, texts::kMorvax,
                                          PromptIcon::Error, PromptButtons::Ok);
-        }
+        });
 
         Choose(*main, ids::kCmdDatabase);
         ok &= Capture(main, out / "07-database.png");
