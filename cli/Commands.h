@@ -15,7 +15,7 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitDatabase = 3;
 
 struct GlobalOptions {
-    std::optional<std::string> databaseFile;  // --db; otherwise the registry's path
+    std::optional<std::string> databaseFile;  // --db (a file or a server URI); else the registry's
 };
 
 // Sets databasePath from --db or the registry store and opens the connection. Prints the
@@ -26,5 +26,7 @@ int RunImportCommand(const GlobalOptions& global, const std::vector<std::string>
 int RunLocalDomainsCommand(const GlobalOptions& global, const std::vector<std::string>& args);
 int RunDeleteCommand(const GlobalOptions& global, const std::vector<std::string>& args);
 int RunReportCommand(const GlobalOptions& global, const std::vector<std::string>& args);
+int RunInitCommand(const GlobalOptions& global, const std::vector<std::string>& args);
+int RunCopyFromCommand(const GlobalOptions& global, const std::vector<std::string>& args);
 
 }  // namespace morvax::cli

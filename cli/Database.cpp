@@ -6,6 +6,7 @@
 #include "db/ConnectString.h"
 #include "db/DatabaseLocation.h"
 #include "db/DbError.h"
+#include "db/ServerLocation.h"
 #include "platform/ProgramInfo.h"
 #include "platform/RegistryStore.h"
 
@@ -33,7 +34,8 @@ bool OpenDatabaseFor(const GlobalOptions& global) {
                  "Error, Abriendo Base de Datos \"%s\".\nRevise si la base de datos se encuentra "
                  "en la ubicación especificada o si tiene los permisos necesarios para acceder a "
                  "ella%s%s\n",
-                 databasePath.c_str(), reason.empty() ? "" : ": ", reason.c_str());
+                 db::MaskedLocation(databasePath).c_str(), reason.empty() ? "" : ": ",
+                 reason.c_str());
     return false;
 }
 

@@ -13,12 +13,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Uso: morvax-cli [--db FICHERO] ORDEN [ARGUMENTOS]\n"
+    "Uso: morvax-cli [--db FICHERO|URI] ORDEN [ARGUMENTOS]\n"
     "\n"
     "Analiza bitácoras de Sendmail y guarda los mensajes en la base de datos de MORVAX.\n"
     "\n"
     "Opciones globales:\n"
     "  --db FICHERO    base de datos a usar (por omisión, la registrada por el programa)\n"
+    "  --db URI        base de datos compartida de un servidor PostgreSQL\n"
+    "                  (postgresql://usuario@servidor:puerto/base; la contraseña, mejor en\n"
+    "                  ~/.pgpass o PGPASSWORD)\n"
     "  --help          muestra esta ayuda\n"
     "  --version       muestra la versión\n"
     "\n"
@@ -35,6 +38,10 @@ constexpr const char* kUsage =
     "                      (morvax-cli report --help)\n"
     "  delete --from FECHA --to FECHA [--yes]\n"
     "                      elimina los mensajes del rango y compacta la base de datos\n"
+    "  init                crea las tablas de MORVAX en una base de datos vacía del\n"
+    "                      servidor (o un fichero nuevo)\n"
+    "  copy-from FICHERO   copia los mensajes y dominios locales de un fichero a la base\n"
+    "                      de datos del servidor\n"
     "\n"
     "Estado de salida: 0 si todo se hizo; 1 si algún fichero o mensaje no se pudo importar\n"
     "o la orden no se completó; 2 si los argumentos no son válidos; 3 si no se puede abrir\n"
@@ -87,6 +94,12 @@ int main(int argc, char** argv) {
     }
     if (command == "delete") {
         return morvax::cli::RunDeleteCommand(global, rest);
+    }
+    if (command == "init") {
+        return morvax::cli::RunInitCommand(global, rest);
+    }
+    if (command == "copy-from") {
+        return morvax::cli::RunCopyFromCommand(global, rest);
     }
     std::fprintf(stderr, "Error: orden desconocida \"%s\"\n\n%s", command.c_str(), kUsage);
     return morvax::cli::kExitUsage;

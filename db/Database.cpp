@@ -24,6 +24,8 @@
 #include "db/DbError.h"
 #include "db/JetDialect.h"
 #include "db/JetLike.h"
+#include "db/ServerConnection.h"
+#include "db/ServerLocation.h"
 #include "db/Statement.h"
 
 namespace morvax::db {
@@ -181,6 +183,7 @@ Database::~Database() {
 
 Database::Database(Database&& other) noexcept
     : core_(std::move(other.core_)),
+      server_(std::move(other.server_)),
       path_(std::move(other.path_)),
       connect_(std::move(other.connect_)),
       options_(other.options_),
@@ -190,6 +193,7 @@ Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
         Close();
         core_ = std::move(other.core_);
+        server_ = std::move(other.server_);
         path_ = std::move(other.path_);
         connect_ = std::move(other.connect_);
         options_ = other.options_;
@@ -209,6 +213,14 @@ void Database::Adopt(std::shared_ptr<detail::Connection> core, const fs::path& p
 
 void Database::Open(const fs::path& path, std::string_view connect, const OpenOptions& options) {
     Close();
+    if (IsServerLocation(path.string())) {
+        server_ = std::make_shared<detail::ServerConnection>(path.string());
+        path_ = path;
+        connect_ = connect;
+        options_ = options;
+        generation_ = ++lastGeneration;
+        return;
+    }
     if (path.empty()) {
         // SQLite would open a private temporary database for it, empty and gone at close.
         throw DbError(SQLITE_CANTOPEN,
@@ -297,6 +309,10 @@ Database Database::Create(const fs::path& path, std::string_view connect) {
 }
 
 void Database::Close() noexcept {
+    if (server_) {
+        server_->MarkClosed();
+        server_.reset();
+    }
     if (core_) {
         core_->MarkClosed();
         core_.reset();
@@ -306,7 +322,14 @@ void Database::Close() noexcept {
 }
 
 bool Database::IsOpen() const noexcept {
-    return core_ != nullptr;
+    return core_ != nullptr || server_ != nullptr;
+}
+
+const std::shared_ptr<detail::ServerConnection>& Database::Server() const {
+    if (!server_) {
+        throw DbError(SQLITE_MISUSE, "the database is not open on a server");
+    }
+    return server_;
 }
 
 const std::shared_ptr<detail::Connection>& Database::Core() const {
@@ -321,16 +344,20 @@ sqlite3* Database::Handle() const noexcept {
 }
 
 void Database::Execute(std::string_view jetSql) {
-    Statement statement(*this, TranslateJet(jetSql));
+    Statement statement(*this, TranslateJet(jetSql, server_ ? SqlTarget::Server : SqlTarget::File));
     statement.Execute();
 }
 
 void Database::ExecuteNative(std::string_view sql) {
+    if (server_) {
+        server_->Exec(sql);
+        return;
+    }
     RunNative(Core(), sql);
 }
 
 bool Database::FileReplaced() const noexcept {
-    if (!core_) {
+    if (!core_) {  // closed, or a server database: no file to lose
         return false;
     }
     // The engine compares the inode of the descriptor it opened with a stat of the path (a
@@ -345,13 +372,20 @@ bool Database::FileReplaced() const noexcept {
 }
 
 void Database::Reopen() {
-    (void)Core();
+    if (!server_) {
+        (void)Core();
+    }
     Database fresh;
     fresh.Open(path_, connect_, options_);
     *this = std::move(fresh);
 }
 
 void Database::Begin() {
+    if (server_) {
+        // The server locks rows, not the database: nothing to wait for here.
+        server_->Exec("BEGIN");
+        return;
+    }
     for (int reopens = 0;; ++reopens) {
         RunNative(Core(), "BEGIN IMMEDIATE");
         if (!FileReplaced()) {
@@ -367,6 +401,10 @@ void Database::Begin() {
 }
 
 bool Database::TryBegin() {
+    if (server_) {
+        Begin();
+        return true;
+    }
     Core()->SetBusyTimeout(std::chrono::milliseconds{0});
     // Begin may have reopened: the connection whose wait is set back is the current one.
     const auto restore = [this] { core_->SetBusyTimeout(options_.busyTimeout); };
@@ -384,33 +422,61 @@ bool Database::TryBegin() {
 }
 
 void Database::Commit() {
+    if (server_) {
+        server_->Exec("COMMIT");
+        return;
+    }
     Core()->BeforeCommit();
     RunNative(Core(), "COMMIT");
 }
 
 void Database::Rollback() noexcept {
+    if (server_ && server_->InTransaction()) {
+        try {
+            server_->Exec("ROLLBACK");
+        } catch (const DbError&) {
+            // A lost connection has rolled back already.
+        }
+        return;
+    }
     if (core_ && !sqlite3_get_autocommit(core_->Handle())) {
         sqlite3_exec(core_->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
 
 bool Database::InTransaction() const noexcept {
+    if (server_) {
+        return server_->InTransaction();
+    }
     return core_ && !sqlite3_get_autocommit(core_->Handle());
 }
 
 std::int64_t Database::LastInsertRowId() const {
+    if (server_) {
+        auto result = server_->Run("SELECT lastval()", {});
+        return std::stoll(PQgetvalue(result.get(), 0, 0));
+    }
     return sqlite3_last_insert_rowid(Core()->Handle());
 }
 
 int Database::Changes() const {
+    if (server_) {
+        return server_->Changes();
+    }
     return sqlite3_changes(Core()->Handle());
 }
 
 void Database::SetWriteFault(std::optional<WriteFault> plan) {
+    if (server_) {
+        throw DbError(SQLITE_MISUSE, "no write faults on a server database");
+    }
     Core()->SetWriteFault(plan);
 }
 
 long Database::WritesSeen() const {
+    if (server_) {
+        return 0;
+    }
     return Core()->WritesSeen();
 }
 

@@ -19,7 +19,8 @@ namespace morvax::db {
 
 namespace detail {
 class Connection;
-}
+class ServerConnection;
+}  // namespace detail
 
 // How long a statement waits for a lock held by another connection (the print engine's reads,
 // the import's commits) before it fails with SQLITE_BUSY.
@@ -50,6 +51,10 @@ class Database {
     // database or the password is wrong (SQLITE_NOTADB), read-only (SQLITE_READONLY) or locked
     // by another connection past the busy timeout (SQLITE_BUSY). An open database is closed
     // first.
+    // A server location (ServerLocation.h: "postgresql://...") connects to that database
+    // instead; the connect text is not used then (the password, if any, is in the URI or in
+    // libpq's own sources). A server that cannot be reached, refuses the user or has no such
+    // database throws SQLITE_CANTOPEN with the reason in Spanish.
     void Open(const std::filesystem::path& path, std::string_view connect,
               const OpenOptions& options = {});
     // Creates a new empty database file keyed from `connect`, readable and writable by its
@@ -70,6 +75,11 @@ class Database {
     // Different after each open (Open, Create, Reopen): a statement prepared under another
     // value belongs to a connection that is closed now.
     [[nodiscard]] std::uint64_t Generation() const noexcept { return generation_; }
+
+    // True when the database is a shared one on a PostgreSQL server.
+    [[nodiscard]] bool IsServer() const noexcept { return server_ != nullptr; }
+    // The server connection; throws DbError when the database is no server one or closed.
+    [[nodiscard]] const std::shared_ptr<detail::ServerConnection>& Server() const;
 
     // Releases the file (a row set or statement still alive keeps the handle until it goes).
     void Close() noexcept;
@@ -117,6 +127,7 @@ class Database {
                std::string_view connect, const OpenOptions& options);
 
     std::shared_ptr<detail::Connection> core_;
+    std::shared_ptr<detail::ServerConnection> server_;
     std::filesystem::path path_;
     std::string connect_;
     OpenOptions options_;

@@ -16,6 +16,7 @@
 #include "db/Compact.h"
 #include "db/ConnectString.h"
 #include "db/DbError.h"
+#include "db/ServerLocation.h"
 #include "db/FileOps.h"
 #include "platform/ProgramInfo.h"
 
@@ -132,6 +133,14 @@ void WriteDatabasePath(std::string_view title, RegistryStore& registry) {
 
 bool OpenDatabase() {
     if (DatabaseConnection.IsOpen()) {
+        return true;
+    }
+    if (db::IsServerLocation(databasePath)) {
+        try {
+            DatabaseConnection.Open(databasePath, ConnectString);
+        } catch (const db::DbError&) {
+            return false;
+        }
         return true;
     }
     const std::string leftover = databasePath + std::string(kCompactSuffix);

@@ -1291,7 +1291,8 @@ bool DirectQueriesEnabled() {
 }  // namespace
 
 std::optional<std::vector<Variant>> ReadDistinctDirect(Database& db, std::string_view jetSql) {
-    if (!DirectQueriesEnabled() || !db.IsOpen()) {
+    // A server runs the views itself.
+    if (!DirectQueriesEnabled() || !db.IsOpen() || db.IsServer()) {
         return std::nullopt;
     }
     try {
@@ -1364,7 +1365,8 @@ std::optional<std::vector<Variant>> ReadDistinctDirect(Database& db, std::string
 
 std::optional<DirectResult> ReadNamedQueryDirect(Database& db, std::string_view name,
                                                  const std::vector<std::string>& orderBy) {
-    if (!DirectQueriesEnabled() || !db.IsOpen()) {
+    // A server runs the views itself.
+    if (!DirectQueriesEnabled() || !db.IsOpen() || db.IsServer()) {
         return std::nullopt;
     }
     try {

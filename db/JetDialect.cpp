@@ -440,6 +440,25 @@ std::string StringLiteral(std::string_view jetString) {
     return out;
 }
 
+// A Jet LIKE pattern (as an SQL string literal) with the server's wildcards.
+std::string ServerLikePattern(const std::string& literal) {
+    std::string out;
+    out.reserve(literal.size() + 4);
+    for (char c : literal) {
+        if (c == '*') {
+            out += '%';
+        } else if (c == '?') {
+            out += '_';
+        } else if (c == '%' || c == '_' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<double> ParseJetDate(std::string_view text) {
@@ -471,7 +490,7 @@ std::string DateValueLiteral(double value) {
     return value < 0 ? "(" + text + ")" : text;
 }
 
-std::string TranslateJet(std::string_view jetSql) {
+std::string TranslateJet(std::string_view jetSql, SqlTarget target) {
     detail::TokenList list = detail::Tokenize(jetSql);
     std::vector<Token>& t = list.tokens;
     if (!t.empty() && IsSymbol(t.back(), ";")) {
@@ -504,7 +523,11 @@ std::string TranslateJet(std::string_view jetSql) {
                 out += detail::QuoteIdentifier(detail::NameOf(token));
                 break;
             case TokenKind::String:
-                out += StringLiteral(token.text);
+                if (target == SqlTarget::Server && i > 0 && IsWord(t[i - 1], "LIKE")) {
+                    out += ServerLikePattern(StringLiteral(token.text));
+                } else {
+                    out += StringLiteral(token.text);
+                }
                 break;
             case TokenKind::Date: {
                 std::string_view body = token.text.substr(1, token.text.size() - 2);
@@ -512,7 +535,11 @@ std::string TranslateJet(std::string_view jetSql) {
                 if (!value) {
                     SyntaxError("in date in query expression '" + std::string(token.text) + "'");
                 }
-                out += DateValueLiteral(*value);
+                if (target == SqlTarget::Server) {
+                    out += "TIMESTAMP '" + DateTime::FromDateValue(*value).FormatIso() + "'";
+                } else {
+                    out += DateValueLiteral(*value);
+                }
                 break;
             }
             case TokenKind::Word:

@@ -9,6 +9,10 @@
 
 namespace morvax::db {
 
+// Which engine a translation is for: the SQLite of the database file, or the PostgreSQL of a
+// shared database.
+enum class SqlTarget { File, Server };
+
 // The SQLite text of one Jet statement. What changes:
 //  - [name] identifiers become "name"; "text" in double quotes is a string, as in Jet;
 //  - #03/07/2006 14:05:09# date literals (also #3/7/2006#, #2006-03-07#, #14:05:09#, with
@@ -25,7 +29,11 @@ namespace morvax::db {
 // joins "FROM ((a INNER JOIN b ON ...) INNER JOIN c ON ...)" are accepted by SQLite as they
 // stand. Throws DbError kJetSyntaxError for an unterminated string, name or date literal, an
 // invalid date, TOP ... PERCENT, or text after the statement's end.
-[[nodiscard]] std::string TranslateJet(std::string_view jetSql);
+// For the server the same, except that date literals become TIMESTAMP 'YYYY-MM-DD HH:MM:SS'
+// and a LIKE pattern written as a text literal gets the server's wildcards ('*' → '%', '?' →
+// '_', a literal '%' or '_' escaped); the suffix matcher is a function of the server schema.
+[[nodiscard]] std::string TranslateJet(std::string_view jetSql,
+                                       SqlTarget target = SqlTarget::File);
 
 // The date value of a Jet date literal's content ("03/07/2006 14:05:09", "2006-03-07", "2:05 PM"
 // ...), or nullopt when it is none. Two-digit years: 00-29 → 20xx, 30-99 → 19xx.

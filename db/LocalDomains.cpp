@@ -5,6 +5,7 @@
 #include "db/DatabaseLocation.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
+#include "db/Statement.h"
 #include "db/Transaction.h"
 #include "db/VariantToText.h"
 #include "platform/UserPrompts.h"
@@ -37,10 +38,40 @@ bool LocalDomainsModel::LoadLocalDomains() {
     return true;
 }
 
+namespace {
+
+// The server's row sets are read-only: the same rows through statements (a duplicate entry is
+// skipped, as the table's unique index refuses it).
+void StoreOnServer(const std::vector<std::string>& entries) {
+    DatabaseConnection.ExecuteNative("DELETE FROM localdomains");
+    db::Statement insert(DatabaseConnection, "INSERT INTO localdomains (localdomain) VALUES (?1)");
+    auto store = [&insert](std::string_view text) {
+        insert.BindText(1, text);
+        try {
+            insert.Execute();
+        } catch (const db::DbError& e) {
+            if (!e.IsDuplicate()) {
+                throw;
+            }
+        }
+    };
+    for (const std::string& entry : entries) {
+        store(entry);
+    }
+    store(LocalHostPlaceholder);
+}
+
+}  // namespace
+
 bool LocalDomainsModel::SaveLocalDomains() {
     try {
         // One transaction: the table is emptied and refilled, or left as it was.
         db::Transaction transaction(DatabaseConnection);
+        if (DatabaseConnection.IsServer()) {
+            StoreOnServer(list_.Entries());
+            transaction.Commit();
+            return true;
+        }
         db::Recordset table = db::Recordset::OpenTable(DatabaseConnection, "localdomains");
         if (table.RecordCount() != 0) {
             table.MoveFirst();

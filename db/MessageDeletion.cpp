@@ -42,6 +42,17 @@ DeletionOutcome DeleteMessagesInRange(const DateRange& range, UserPrompts& promp
 }
 
 bool CompactAndReopen(UserPrompts& prompts) {
+    if (DatabaseConnection.IsServer()) {
+        // No file to copy: the server reclaims the space of the deleted rows itself. A vacuum
+        // now makes it reusable at once and brings the planner's figures up to date; a user
+        // who may not run it leaves that to the server's autovacuum.
+        try {
+            DatabaseConnection.ExecuteNative("VACUUM (ANALYZE) emails, rcpts");
+        } catch (const db::DbError&) {
+            // Not needed for anything that follows.
+        }
+        return true;
+    }
     const std::string compacted = databasePath + std::string(kCompactSuffix);
     if (DatabaseConnection.IsOpen()) {
         DatabaseConnection.Close();

@@ -23,7 +23,8 @@ void ReplaceView(Database& db, std::string_view name, std::string_view jetSql) {
         throw DbError(kJetSyntaxError,
                       "a named query must be a SELECT statement: " + std::string(jetSql));
     }
-    std::string translated = TranslateJet(jetSql);
+    std::string translated =
+        TranslateJet(jetSql, db.IsServer() ? SqlTarget::Server : SqlTarget::File);
     std::string view = detail::QuoteIdentifier(name);
     db.ExecuteNative("DROP VIEW IF EXISTS " + view);
     db.ExecuteNative("CREATE VIEW " + view + " AS " + translated);
@@ -70,7 +71,9 @@ void CreateQueryDef(Database& db, std::string_view name, std::string_view jetSql
 
 std::vector<std::string> QueryNames(Database& db) {
     std::vector<std::string> names;
-    Statement select(db, "SELECT name FROM querydefs ORDER BY rowid");
+    // The server's table numbers its rows in a column of its own.
+    Statement select(db, db.IsServer() ? "SELECT name FROM querydefs ORDER BY position"
+                                       : "SELECT name FROM querydefs ORDER BY rowid");
     while (select.Step()) {
         names.emplace_back(select.ColumnText(0));
     }

@@ -56,7 +56,29 @@ Recordset& Recordset::operator=(Recordset&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+// The fields of a set on a server database: the result's columns, none of them writable.
+std::shared_ptr<detail::FieldLayout> ServerLayout(Statement& cursor) {
+    auto layout = std::make_shared<detail::FieldLayout>();
+    for (int column = 0; column < cursor.ColumnCount(); ++column) {
+        layout->names.emplace_back(cursor.ColumnName(column));
+        layout->cursorColumns.push_back(column);
+        layout->isDate.push_back(false);  // the server types its dates itself
+        layout->tableColumns.push_back(-1);
+    }
+    return layout;
+}
+
+}  // namespace
+
 Recordset Recordset::OpenTable(Database& db, std::string_view table) {
+    if (db.IsServer()) {
+        // Read-only on a server: the program writes there through statements.
+        Statement cursor(db, "SELECT * FROM " + detail::QuoteIdentifier(table));
+        auto layout = ServerLayout(cursor);
+        return Start(db, std::move(cursor), false, nullptr, std::move(layout));
+    }
     const auto& core = db.Core();
     std::shared_ptr<const detail::TableInfo> info = core->Table(table);
     Statement cursor = Statement::Cached(core, info->selectSql);
@@ -66,6 +88,11 @@ Recordset Recordset::OpenTable(Database& db, std::string_view table) {
 }
 
 Recordset Recordset::OpenQuery(Database& db, std::string_view jetSql) {
+    if (db.IsServer()) {
+        Statement cursor(db, TranslateJet(jetSql, SqlTarget::Server));
+        auto layout = ServerLayout(cursor);
+        return Start(db, std::move(cursor), false, nullptr, std::move(layout));
+    }
     const auto& core = db.Core();
     std::string sql = TranslateJet(jetSql);
     std::shared_ptr<const detail::TableInfo> info;
@@ -96,7 +123,9 @@ Recordset Recordset::Start(Database& db, Statement cursor, bool tableMode,
                            std::shared_ptr<const detail::TableInfo> table,
                            std::shared_ptr<const detail::FieldLayout> layout) {
     Recordset set;
-    set.core_ = db.Core();
+    if (!db.IsServer()) {
+        set.core_ = db.Core();
+    }
     set.cursor_ = std::move(cursor);
     set.tableMode_ = tableMode;
     set.table_ = std::move(table);
@@ -149,6 +178,10 @@ void Recordset::StepCursor() {
     }
     current_.clear();
     for (std::size_t field = 0; field < layout_->cursorColumns.size(); ++field) {
+        if (cursor_.Handle() == nullptr) {  // a server's cursor types its values itself
+            current_.push_back(cursor_.ColumnValue(layout_->cursorColumns[field]));
+            continue;
+        }
         current_.push_back(
             detail::ToVariant(detail::ReadColumn(cursor_.Handle(), layout_->cursorColumns[field]),
                               layout_->isDate[field]));

@@ -9,6 +9,7 @@
 #include "db/DomainNames.h"
 #include "db/FileOps.h"
 #include "db/QueryDefs.h"
+#include "db/ServerSchema.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "resources/Placeholders.h"
@@ -113,7 +114,7 @@ std::span<const NamedQueryText> InitialReportQueries() {
 
 void CreateSchema(Database& db) {
     Transaction transaction(db);
-    db.ExecuteNative(kTables);
+    db.ExecuteNative(db.IsServer() ? ServerTablesSql() : kTables);
 
     Statement domain(db, "INSERT INTO domains (domain, name) VALUES (?1, ?2)");
     for (const DomainName& entry : DomainNames()) {
@@ -122,12 +123,15 @@ void CreateSchema(Database& db) {
     Statement local(db, "INSERT INTO localdomains (localdomain) VALUES (?1)");
     local.BindText(1, LocalHostPlaceholder).Execute();
     // The one row of reportdates; every report request overwrites it before use.
-    db.ExecuteNative("INSERT INTO reportdates (start, \"end\") VALUES (0.0, 0.0)");
+    Statement dates(db, "INSERT INTO reportdates (start, \"end\") VALUES (?1, ?1)");
+    dates.BindDate(1, DateTime::FromDateValue(0.0)).Execute();
 
     for (const NamedQueryText& query : InitialReportQueries()) {
         CreateQueryDef(db, query.name, query.sql);
     }
-    db.ExecuteNative("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    if (!db.IsServer()) {
+        db.ExecuteNative("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    }
     transaction.Commit();
 }
 

@@ -3,16 +3,27 @@
 #include "db/Statement.h"
 
 #include <cctype>
+#include <charconv>
+#include <cstdlib>
 #include <utility>
 
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/DbError.h"
+#include "db/JetDialect.h"
+#include "db/ServerStatement.h"
 #include "db/ValueConversion.h"
 
 namespace morvax::db {
 
+Statement::Statement() = default;
+
 Statement::Statement(Database& db, std::string_view sql) {
+    if (db.IsServer()) {
+        server_ = std::make_unique<detail::ServerStatement>(db.Server(), sql);
+        readOnly_ = server_->IsReadOnly();
+        return;
+    }
     std::string_view rest = sql;
     *this = PrepareFirst(db.Core(), rest);
     if (statement_ == nullptr) {
@@ -95,6 +106,7 @@ Statement::~Statement() {
 Statement::Statement(Statement&& other) noexcept
     : core_(std::move(other.core_)),
       statement_(std::exchange(other.statement_, nullptr)),
+      server_(std::move(other.server_)),
       cacheKey_(std::move(other.cacheKey_)),
       cached_(other.cached_),
       readOnly_(other.readOnly_) {}
@@ -104,6 +116,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
         Free();
         core_ = std::move(other.core_);
         statement_ = std::exchange(other.statement_, nullptr);
+        server_ = std::move(other.server_);
         cacheKey_ = std::move(other.cacheKey_);
         cached_ = other.cached_;
         readOnly_ = other.readOnly_;
@@ -112,6 +125,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 }
 
 void Statement::Free() noexcept {
+    server_.reset();
     if (statement_ == nullptr) {
         return;
     }
@@ -131,28 +145,47 @@ void Statement::CheckBind(int rc) {
 }
 
 Statement& Statement::BindText(int index, std::string_view text) {
+    if (server_) {
+        server_->Bind(index, std::string(text));
+        return *this;
+    }
     CheckBind(sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
                                 SQLITE_TRANSIENT));
     return *this;
 }
 
 Statement& Statement::BindTextInPlace(int index, std::string_view text) {
+    if (server_) {
+        return BindText(index, text);
+    }
     CheckBind(sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
                                 SQLITE_STATIC));
     return *this;
 }
 
 Statement& Statement::BindInt(int index, std::int64_t value) {
+    if (server_) {
+        server_->Bind(index, std::to_string(value));
+        return *this;
+    }
     CheckBind(sqlite3_bind_int64(statement_, index, value));
     return *this;
 }
 
 Statement& Statement::BindDouble(int index, double value) {
+    if (server_) {
+        server_->Bind(index, DateValueLiteral(value));
+        return *this;
+    }
     CheckBind(sqlite3_bind_double(statement_, index, value));
     return *this;
 }
 
 Statement& Statement::BindNull(int index) {
+    if (server_) {
+        server_->Bind(index, std::nullopt);
+        return *this;
+    }
     CheckBind(sqlite3_bind_null(statement_, index));
     return *this;
 }
@@ -162,21 +195,52 @@ Statement& Statement::BindOptionalText(int index, std::optional<std::string_view
 }
 
 Statement& Statement::BindDate(int index, const DateTime& value) {
+    if (server_) {
+        server_->Bind(index, value.IsValid() ? std::optional<std::string>(value.FormatIso())
+                                             : std::nullopt);
+        return *this;
+    }
     return value.IsValid() ? BindDouble(index, value.ToDateValue()) : BindNull(index);
 }
 
 Statement& Statement::BindNumber(int index, std::string_view text) {
+    if (server_) {
+        return BindServerValue(index, detail::NumberFromText(text));
+    }
     CheckBind(detail::BindSqlValue(statement_, index, detail::NumberFromText(text)));
     return *this;
 }
 
 Statement& Statement::BindVariant(int index, const Variant& value) {
+    if (server_) {
+        if (const auto* date = std::get_if<DateTime>(&value)) {
+            return BindDate(index, *date);
+        }
+        detail::ColumnInfo untyped;
+        return BindServerValue(index, detail::ForColumn(untyped, value));
+    }
     detail::ColumnInfo untyped;  // blob affinity: values are bound as they are
     CheckBind(detail::BindSqlValue(statement_, index, detail::ForColumn(untyped, value)));
     return *this;
 }
 
+Statement& Statement::BindServerValue(int index, const detail::SqlValue& value) {
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+        return BindInt(index, *integer);
+    }
+    if (const auto* real = std::get_if<double>(&value)) {
+        return BindDouble(index, *real);
+    }
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        return BindText(index, *text);
+    }
+    return BindNull(index);
+}
+
 int Statement::ParameterIndex(std::string_view name) const {
+    if (server_) {
+        return server_->ParameterIndex(name);
+    }
     int index = sqlite3_bind_parameter_index(statement_, std::string(name).c_str());
     if (index == 0) {
         throw DbError(kItemNotFound, "no parameter named " + std::string(name));
@@ -185,6 +249,9 @@ int Statement::ParameterIndex(std::string_view name) const {
 }
 
 bool Statement::Step() {
+    if (server_) {
+        return server_->Step();
+    }
     core_->EnsureOpen();
     if (!readOnly_ && !sqlite3_stmt_busy(statement_)) {
         core_->BeforeWrite();
@@ -202,6 +269,9 @@ bool Statement::Step() {
 }
 
 int Statement::Execute() {
+    if (server_) {
+        return server_->Execute();
+    }
     while (Step()) {
     }
     int changes = sqlite3_changes(core_->Handle());
@@ -210,39 +280,66 @@ int Statement::Execute() {
 }
 
 void Statement::Reset() noexcept {
+    if (server_) {
+        server_->Reset();
+    }
     if (statement_ != nullptr) {
         sqlite3_reset(statement_);
     }
 }
 
 void Statement::ClearBindings() noexcept {
+    if (server_) {
+        server_->ClearBindings();
+    }
     if (statement_ != nullptr) {
         sqlite3_clear_bindings(statement_);
     }
 }
 
-int Statement::ColumnCount() const noexcept {
+int Statement::ColumnCount() const {
+    if (server_) {
+        return server_->ColumnCount();
+    }
     return statement_ != nullptr ? sqlite3_column_count(statement_) : 0;
 }
 
 std::string_view Statement::ColumnName(int column) const {
+    if (server_) {
+        return server_->ColumnName(column);
+    }
     const char* name = sqlite3_column_name(statement_, column);
     return name != nullptr ? name : "";
 }
 
 bool Statement::ColumnIsNull(int column) const {
+    if (server_) {
+        return server_->ColumnIsNull(column);
+    }
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
 std::int64_t Statement::ColumnInt(int column) const {
+    if (server_) {
+        const std::string_view text = server_->ColumnText(column);
+        std::int64_t value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
     return sqlite3_column_int64(statement_, column);
 }
 
 double Statement::ColumnDouble(int column) const {
+    if (server_) {
+        return std::strtod(std::string(server_->ColumnText(column)).c_str(), nullptr);
+    }
     return sqlite3_column_double(statement_, column);
 }
 
 std::string_view Statement::ColumnText(int column) const {
+    if (server_) {
+        return server_->ColumnText(column);
+    }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
     if (text == nullptr) {
         return {};
@@ -251,6 +348,9 @@ std::string_view Statement::ColumnText(int column) const {
 }
 
 Variant Statement::ColumnValue(int column) const {
+    if (server_) {
+        return server_->ColumnValue(column);
+    }
     const char* declType = sqlite3_column_decltype(statement_, column);
     bool isDate = declType != nullptr && IsDateDeclType(declType);
     return detail::ToVariant(detail::ReadColumn(statement_, column), isDate);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "db/Variant.h"
 #include "platform/DateTime.h"
@@ -20,13 +21,15 @@ class Database;
 
 namespace detail {
 class Connection;
-}
+class ServerStatement;
+}  // namespace detail
 
 class Statement {
   public:
-    Statement() = default;
+    Statement();
     // Prepares SQLite SQL as it stands (one statement; Jet text goes through TranslateJet
-    // first). Throws DbError when SQLite refuses it.
+    // first). Throws DbError when SQLite refuses it. On a server database the statement is
+    // the server's SQL, with the same parameter forms; the server checks it when it runs.
     Statement(Database& db, std::string_view sql);
     ~Statement();
     Statement(Statement&& other) noexcept;
@@ -72,7 +75,7 @@ class Statement {
     void Reset() noexcept;
     void ClearBindings() noexcept;
 
-    [[nodiscard]] int ColumnCount() const noexcept;
+    [[nodiscard]] int ColumnCount() const;
     [[nodiscard]] std::string_view ColumnName(int column) const;
     [[nodiscard]] bool ColumnIsNull(int column) const;
     [[nodiscard]] std::int64_t ColumnInt(int column) const;
@@ -85,16 +88,22 @@ class Statement {
     // True for statements that change nothing (reads, and BEGIN/COMMIT/SAVEPOINT/...): they
     // are not writes for the fault seam.
     [[nodiscard]] bool IsReadOnly() const noexcept { return readOnly_; }
-    [[nodiscard]] bool IsPrepared() const noexcept { return statement_ != nullptr; }
+    [[nodiscard]] bool IsPrepared() const noexcept {
+        return statement_ != nullptr || server_ != nullptr;
+    }
+    // The SQLite statement; nullptr on a server database.
     [[nodiscard]] sqlite3_stmt* Handle() const noexcept { return statement_; }
 
   private:
     void Adopt(const std::shared_ptr<detail::Connection>& core, sqlite3_stmt* statement);
     void CheckBind(int rc);
+    Statement& BindServerValue(int index, const std::variant<std::monostate, std::int64_t, double,
+                                                             std::string>& value);
     void Free() noexcept;
 
     std::shared_ptr<detail::Connection> core_;
     sqlite3_stmt* statement_ = nullptr;
+    std::unique_ptr<detail::ServerStatement> server_;
     std::string cacheKey_;
     bool cached_ = false;
     bool readOnly_ = true;

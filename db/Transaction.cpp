@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "db/Database.h"
+#include "db/DbError.h"
 
 namespace morvax::db {
 
@@ -46,6 +47,14 @@ Savepoint::~Savepoint() {
     }
     if (ownsTransaction_) {
         db_.Rollback();
+        return;
+    }
+    if (db_.IsServer()) {
+        try {
+            db_.ExecuteNative("ROLLBACK TO morvax_savepoint; RELEASE morvax_savepoint");
+        } catch (const DbError&) {
+            // The connection is gone, and the transaction with it.
+        }
         return;
     }
     sqlite3_exec(db_.Handle(), "ROLLBACK TO morvax_savepoint; RELEASE morvax_savepoint", nullptr,

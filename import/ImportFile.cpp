@@ -279,6 +279,11 @@ void CSendmailImporter::TakeBackLost(FileImportResult& result) {
     const long long lost = writer_->TakeLost();
     result.stored -= lost;
     result.failed += lost;
+    // A server may find some of them stored by another importer meanwhile.
+    const ServerMessageWriter::Repeated repeated = writer_->TakeRepeated();
+    result.stored -= repeated.messages;
+    result.repeated += repeated.messages;
+    result.undated -= repeated.undated;
 }
 
 }  // namespace morvax

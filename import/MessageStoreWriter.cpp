@@ -24,6 +24,10 @@ std::string_view HostOrPlaceholder(const std::string& host) {
 
 MessageStoreWriter::MessageStoreWriter(db::Database& db, std::chrono::milliseconds batchTime)
     : db_(db), batchTime_(batchTime) {
+    if (db_.IsServer()) {
+        server_ = std::make_unique<ServerMessageWriter>(db_, batchTime_);
+        return;
+    }
     Prepare();  // a file without the tables fails here, before any import
 }
 
@@ -73,6 +77,9 @@ MessageStoreWriter::~MessageStoreWriter() {
 }
 
 WriteResult MessageStoreWriter::Write(const MessageRecord& m) {
+    if (server_) {
+        return server_->Add(m) ? WRITE_STORED : WRITE_DUPLICATE;
+    }
     if (!db_.InTransaction()) {
         BeginBatch();
     }
@@ -153,10 +160,17 @@ void MessageStoreWriter::RemovePartial(std::int64_t emailId) {
 }
 
 bool MessageStoreWriter::CommitDue() const {
+    if (server_) {
+        return server_->StoreDue();
+    }
     return uncommitted_ > 0 && std::chrono::steady_clock::now() - batchStart_ >= batchTime_;
 }
 
 void MessageStoreWriter::Commit() {
+    if (server_) {
+        server_->Store();
+        return;
+    }
     if (!db_.InTransaction()) {
         return;
     }
@@ -171,7 +185,14 @@ void MessageStoreWriter::Commit() {
     }
 }
 
+ServerMessageWriter::Repeated MessageStoreWriter::TakeRepeated() {
+    return server_ ? server_->TakeRepeated() : ServerMessageWriter::Repeated{};
+}
+
 long long MessageStoreWriter::TakeLost() {
+    if (server_) {
+        return server_->TakeLost();
+    }
     const long long lost = lost_;
     lost_ = 0;
     return lost;

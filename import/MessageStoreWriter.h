@@ -10,11 +10,13 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "db/Database.h"
 #include "db/Statement.h"
 #include "import/MessageRecord.h"
+#include "import/ServerMessageWriter.h"
 
 namespace morvax {
 
@@ -53,6 +55,10 @@ class MessageStoreWriter {
     // Messages reported stored whose batch was lost since the last call (a failed commit, or a
     // failure after which the engine rolled the whole transaction back).
     [[nodiscard]] long long TakeLost();
+    // Messages reported stored that the server then found stored already (another importer
+    // took them first), since the last call. Always none on a database file, which answers
+    // at once.
+    [[nodiscard]] ServerMessageWriter::Repeated TakeRepeated();
 
   private:
     // The page cache and the statements, on the connection `db_` has now.
@@ -63,6 +69,8 @@ class MessageStoreWriter {
     void RemovePartial(std::int64_t emailId);
 
     db::Database& db_;
+    // On a server database the messages go through this one instead.
+    std::unique_ptr<ServerMessageWriter> server_;
     std::chrono::milliseconds batchTime_;
     std::chrono::steady_clock::time_point batchStart_;
     std::optional<std::chrono::steady_clock::time_point> lastCommit_;

@@ -10,6 +10,7 @@
 
 #include "db/Database.h"
 #include "db/DbError.h"
+#include "db/ServerLocation.h"
 #include "printengine/Layout.h"
 #include "printengine/ReportData.h"
 
@@ -36,10 +37,13 @@ class Connections {
             // The engine's own plan reads each table once, so a page cache helps only SQLite's
             // plans for the views; 32 MB serves them (a larger one made them slower and the
             // process a quarter of a gigabyte bigger). Grouping sorts in memory.
-            database.ExecuteNative("PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY;");
+            if (!database.IsServer()) {
+                database.ExecuteNative("PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY;");
+            }
         } catch (const db::DbError& e) {
-            throw ReportError("no se puede abrir la base de datos " + connection.databasePath +
-                              ": " + e.description());
+            throw ReportError("no se puede abrir la base de datos " +
+                              db::MaskedLocation(connection.databasePath) + ": " +
+                              e.description());
         }
         return open_.emplace(key, std::move(database)).first->second;
     }

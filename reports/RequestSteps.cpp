@@ -42,6 +42,15 @@ void StoreQuery(db::Database& db, std::string_view name, std::string_view sql) {
 }
 
 void WriteReportDates(db::Database& db, const DateRange& range) {
+    if (db.IsServer()) {
+        // The server's row sets are read-only; one statement writes the one row.
+        db::Statement update(db, "UPDATE reportdates SET start = ?1, \"end\" = ?2");
+        update.BindDate(1, range.initial).BindDate(2, range.final);
+        if (update.Execute() == 0) {
+            throw db::DbError(db::kNoCurrentRecord, "No current record.");
+        }
+        return;
+    }
     db::Recordset dates = db::Recordset::OpenTable(db, "reportdates");
     dates.MoveFirst();
     dates.Edit();

@@ -14,6 +14,7 @@ MORVAX_PACKAGES=(
   locales
   libsystemd-dev systemd-journal-remote
   libisal-dev libbz2-dev liblzma-dev libzstd-dev gzip bzip2 xz-utils zstd
+  libpq-dev postgresql postgresql-common
 )
 
 # The tools that build and check the Debian package (scripts/package.sh).
