@@ -82,7 +82,8 @@ class CsvOut {
     static constexpr std::size_t kBlock = 1 << 20;
 
     void Flush() {
-        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+        if (!buffer_.empty() &&
+            std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
             ok_ = false;
         }
         buffer_.clear();
@@ -162,7 +163,8 @@ void CsvReportLauncher::ShowReport(std::string_view reportFile, std::string_view
             out.Row(fields);
             while (!rows.IsEOF()) {
                 for (int i = 0; i < rows.FieldCount(); ++i) {
-                    fields[static_cast<std::size_t>(i)] = FieldText(rows.GetField(rows.FieldName(i)));
+                    fields[static_cast<std::size_t>(i)] =
+                        FieldText(rows.GetField(rows.FieldName(i)));
                 }
                 out.Row(fields);
                 ++rows_;

@@ -16,8 +16,8 @@
 #include "db/Compact.h"
 #include "db/ConnectString.h"
 #include "db/DbError.h"
-#include "db/ServerLocation.h"
 #include "db/FileOps.h"
+#include "db/ServerLocation.h"
 #include "platform/ProgramInfo.h"
 
 namespace morvax {

@@ -87,9 +87,8 @@ class Reader {
         if (Word("WHERE") && !Condition()) {
             return std::nullopt;
         }
-        if (Word("GROUP") && !ByList([this](const ColumnRef& ref) {
-                plan_.groupBy.push_back(ref);
-            })) {
+        if (Word("GROUP") &&
+            !ByList([this](const ColumnRef& ref) { plan_.groupBy.push_back(ref); })) {
             return std::nullopt;
         }
         if (Word("ORDER") && !ByList([this](const ColumnRef& ref) {
@@ -133,9 +132,7 @@ class Reader {
         }
         return false;
     }
-    bool IsNameAt(std::size_t i) const {
-        return i < t_.size() && IsNameToken(t_[i]);
-    }
+    bool IsNameAt(std::size_t i) const { return i < t_.size() && IsNameToken(t_[i]); }
 
     // "BY column, column, ...", each column handed to `take` (which may read what follows it).
     template <typename Take>
@@ -427,7 +424,8 @@ std::optional<DistinctPlan> ParseDistinctPlan(std::string_view jetSql) {
         t.pop_back();
     }
     auto name = [&](std::size_t i) { return i < t.size() && IsNameToken(t[i]); };
-    // SELECT DISTINCT [t.]c FROM t INNER JOIN localdomains ON [t.]h LIKE '*' + localdomains.localdomain
+    // SELECT DISTINCT [t.]c FROM t INNER JOIN localdomains ON [t.]h LIKE '*' +
+    // localdomains.localdomain
     std::size_t i = 0;
     if (t.size() < 2 || !IsWord(t[0], "SELECT") || !IsWord(t[1], "DISTINCT")) {
         return std::nullopt;
@@ -456,8 +454,8 @@ std::optional<DistinctPlan> ParseDistinctPlan(std::string_view jetSql) {
     DistinctPlan plan;
     plan.table = std::string(NameOf(t[i + 1]));
     i += 2;
-    if (i + 3 >= t.size() || !IsWord(t[i], "INNER") || !IsWord(t[i + 1], "JOIN") ||
-        !name(i + 2) || !EqualsNoCase(NameOf(t[i + 2]), "localdomains") || !IsWord(t[i + 3], "ON")) {
+    if (i + 3 >= t.size() || !IsWord(t[i], "INNER") || !IsWord(t[i + 1], "JOIN") || !name(i + 2) ||
+        !EqualsNoCase(NameOf(t[i + 2]), "localdomains") || !IsWord(t[i + 3], "ON")) {
         return std::nullopt;
     }
     i += 4;
@@ -467,9 +465,9 @@ std::optional<DistinctPlan> ParseDistinctPlan(std::string_view jetSql) {
         return std::nullopt;
     }
     if (i + 6 != t.size() || !IsWord(t[i], "LIKE") || !IsLeadingStar(t[i + 1]) ||
-        !IsSymbol(t[i + 2], "+") ||
-        !name(i + 3) || !EqualsNoCase(NameOf(t[i + 3]), "localdomains") ||
-        !IsSymbol(t[i + 4], ".") || !name(i + 5) || !EqualsNoCase(NameOf(t[i + 5]), "localdomain")) {
+        !IsSymbol(t[i + 2], "+") || !name(i + 3) ||
+        !EqualsNoCase(NameOf(t[i + 3]), "localdomains") || !IsSymbol(t[i + 4], ".") ||
+        !name(i + 5) || !EqualsNoCase(NameOf(t[i + 5]), "localdomain")) {
         return std::nullopt;
     }
     for (const std::string* table : {&selectedTable, &hostTable}) {

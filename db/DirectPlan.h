@@ -72,7 +72,7 @@ struct OrderKey {
 };
 
 struct DirectPlan {
-    bool selectAll = false;        // SELECT *
+    bool selectAll = false;         // SELECT *
     std::vector<SelectItem> items;  // when not selectAll
     std::vector<Join> joins;        // in the order the statement joins them
     // WHERE: date ranges (Jet date literals as date values) and sizes "greater than" (the

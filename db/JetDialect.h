@@ -32,8 +32,7 @@ enum class SqlTarget { File, Server };
 // For the server the same, except that date literals become TIMESTAMP 'YYYY-MM-DD HH:MM:SS'
 // and a LIKE pattern written as a text literal gets the server's wildcards ('*' → '%', '?' →
 // '_', a literal '%' or '_' escaped); the suffix matcher is a function of the server schema.
-[[nodiscard]] std::string TranslateJet(std::string_view jetSql,
-                                       SqlTarget target = SqlTarget::File);
+[[nodiscard]] std::string TranslateJet(std::string_view jetSql, SqlTarget target = SqlTarget::File);
 
 // The date value of a Jet date literal's content ("03/07/2006 14:05:09", "2006-03-07", "2:05 PM"
 // ...), or nullopt when it is none. Two-digit years: 00-29 → 20xx, 30-99 → 19xx.

@@ -196,8 +196,8 @@ Statement& Statement::BindOptionalText(int index, std::optional<std::string_view
 
 Statement& Statement::BindDate(int index, const DateTime& value) {
     if (server_) {
-        server_->Bind(index, value.IsValid() ? std::optional<std::string>(value.FormatIso())
-                                             : std::nullopt);
+        server_->Bind(
+            index, value.IsValid() ? std::optional<std::string>(value.FormatIso()) : std::nullopt);
         return *this;
     }
     return value.IsValid() ? BindDouble(index, value.ToDateValue()) : BindNull(index);

@@ -97,8 +97,8 @@ class Statement {
   private:
     void Adopt(const std::shared_ptr<detail::Connection>& core, sqlite3_stmt* statement);
     void CheckBind(int rc);
-    Statement& BindServerValue(int index, const std::variant<std::monostate, std::int64_t, double,
-                                                             std::string>& value);
+    Statement& BindServerValue(
+        int index, const std::variant<std::monostate, std::int64_t, double, std::string>& value);
     void Free() noexcept;
 
     std::shared_ptr<detail::Connection> core_;

@@ -58,7 +58,7 @@ struct FileImportResult {
     long long failed = 0;    // complete messages the database did not take
     long long undated = 0;   // messages stored whose time stamp named no real date
     HeaderCounts headers;
-    std::string readError;   // why the file could not be read to its end; empty when it was
+    std::string readError;  // why the file could not be read to its end; empty when it was
     // The database failed in a way every later message would meet too (locked by another
     // program, read-only, full, unreadable): the run stops. The engine's reason.
     bool stopped = false;
@@ -171,9 +171,9 @@ class CSendmailImporter {
     PendingTable pending_;
     HeaderCounts headers_;
     std::optional<std::string> stopReason_;  // set by a persistent database failure
-    std::string headerBuffer_;  // a rewritten header's line
-    std::string normalised_;    // the line decoded and lower-cased
-    std::string decoded_;       // the line decoded, in its own case (non-UTF-8 lines only)
+    std::string headerBuffer_;               // a rewritten header's line
+    std::string normalised_;                 // the line decoded and lower-cased
+    std::string decoded_;  // the line decoded, in its own case (non-UTF-8 lines only)
     // Set for an import run only.
     std::string filePath_;
     ImportProgress* page_ = nullptr;

@@ -22,8 +22,8 @@ struct ImportTotals {
     int filesFailed = 0;    // files that could not be opened, read or were not Sendmail logs
     long long undated = 0;  // new messages without a date
     long long unreadableLines = 0;  // Sendmail lines whose header matched no known layout
-    int filesUnread = 0;    // files with Sendmail lines of which not one could be read
-    bool stopped = false;   // a persistent database failure ended the run early
+    int filesUnread = 0;            // files with Sendmail lines of which not one could be read
+    bool stopped = false;           // a persistent database failure ended the run early
     std::vector<FileImportResult> files;
 };
 

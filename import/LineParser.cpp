@@ -48,7 +48,8 @@ LogCheck CSendmailImporter::CheckLogFile(LogReader& file, const std::function<vo
                 accepted();
             }
         }
-        if (stop != nullptr && (check.lines & 0xFFF) == 0 && stop->load(std::memory_order_relaxed)) {
+        if (stop != nullptr && (check.lines & 0xFFF) == 0 &&
+            stop->load(std::memory_order_relaxed)) {
             break;
         }
     }

@@ -9,8 +9,8 @@
 namespace morvax {
 namespace {
 
-constexpr std::array<std::string_view, 12> kMonthNames = {
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // The three letters packed into one number, so the month is one switch, not 16 compares.
 constexpr unsigned Pack(const char (&m)[4]) {

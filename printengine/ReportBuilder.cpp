@@ -42,8 +42,7 @@ class Connections {
             }
         } catch (const db::DbError& e) {
             throw ReportError("no se puede abrir la base de datos " +
-                              db::MaskedLocation(connection.databasePath) + ": " +
-                              e.description());
+                              db::MaskedLocation(connection.databasePath) + ": " + e.description());
         }
         return open_.emplace(key, std::move(database)).first->second;
     }
