@@ -2,6 +2,8 @@
 // The per-file loop of an import run and its totals.
 #include "import/ImportRun.h"
 
+#include "db/ServerLocation.h"
+
 #include "import/ImportProgress.h"
 #include "import/MessageStoreWriter.h"
 #include "import/ShortenPath.h"
@@ -56,8 +58,8 @@ ImportTotals RunImport(const std::vector<std::string>& paths, db::Database& db,
         if (result.stopped) {
             // Told once, with the engine's reason and the file: the database will take no more.
             totals.stopped = true;
-            prompts.Show(StoppedText(db.Path().string(), path, result), applicationName,
-                         PromptIcon::Error);
+            prompts.Show(StoppedText(db::MaskedLocation(db.Path().string()), path, result),
+                         applicationName, PromptIcon::Error);
             break;
         }
     }

@@ -81,7 +81,8 @@ inline constexpr std::string_view kCompactionError =
 inline constexpr std::string_view kReportOpenError = "Error abriendo reporte";
 inline constexpr std::string_view kReportShowError = "Error mostrando reporte";
 inline constexpr std::string_view kInternationalDomainsReport = "dominios.rpt";
-inline constexpr std::string_view kNoMessagesInPeriod = "No hay mensajes en el período seleccionado";
+inline constexpr std::string_view kNoMessagesInPeriod =
+    "No hay mensajes en el período seleccionado";
 inline constexpr std::string_view kPeriodFrom = "Desde ";
 inline constexpr std::string_view kPeriodTo = " hasta ";
 inline constexpr std::string_view kPrintedOn = "Impreso el ";
@@ -183,6 +184,10 @@ inline constexpr std::string_view kNewDatabaseOpenError =
 inline constexpr std::string_view kReopenCurrentError =
     "Error, Abriendo nuevamente la Base de Datos actual";
 inline constexpr std::string_view kCopyError = "Error, Creando copia de la Base de Datos";
+// A shared database lives on its server, not in a file of this computer.
+inline constexpr std::string_view kServerCopyRefused =
+    "La base de datos está en un servidor PostgreSQL y no se puede copiar como un fichero.\n"
+    "Haga sus copias con las herramientas del servidor (pg_dump).";
 inline constexpr std::string_view kReopenAfterCopyError =
     "Error, Abriendo nuevamente la Base de Datos después de realizar la copia";
 

@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 
 #include "db/DatabaseLocation.h"
+#include "db/ServerLocation.h"
 #include "db/ui/DatabaseFileCommands.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
@@ -41,7 +42,7 @@ CDatabasePage::CDatabasePage(wxWindow* frame, PageServices& services)
 }
 
 void CDatabasePage::OnInitDialog() {
-    pathEdit_->ChangeValue(FromUtf8(databasePath));
+    pathEdit_->ChangeValue(FromUtf8(db::MaskedLocation(databasePath)));
 }
 
 std::string CDatabasePage::MainTitle() {
@@ -53,7 +54,8 @@ void CDatabasePage::OnChangeLocation() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
     request.filter = texts::kDatabaseFilter;
-    request.initialPath = databasePath;
+    // A server's URI is no place to start browsing from.
+    request.initialPath = db::IsServerLocation(databasePath) ? std::string() : databasePath;
     request.fileMustExist = true;
     const auto chosen = services_.fileDialogs.Ask(this, request);
     if (!chosen) {
@@ -61,7 +63,7 @@ void CDatabasePage::OnChangeLocation() {
     }
     wxBusyCursor busy;
     if (ChangeDatabaseLocation(*chosen, services_.prompts, services_.registry, MainTitle())) {
-        pathEdit_->ChangeValue(FromUtf8(databasePath));
+        pathEdit_->ChangeValue(FromUtf8(db::MaskedLocation(databasePath)));
     }
 }
 
@@ -69,7 +71,8 @@ void CDatabasePage::OnMakeCopy() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
     request.filter = texts::kDatabaseFilter;
-    request.initialPath = databasePath;
+    // A server's URI is no place to start browsing from.
+    request.initialPath = db::IsServerLocation(databasePath) ? std::string() : databasePath;
     request.defaultExtension = texts::kDatabaseExtension;
     const auto chosen = services_.fileDialogs.Ask(this, request);
     if (!chosen) {

@@ -9,6 +9,7 @@
 #include "db/DatabaseLocation.h"
 #include "db/DbError.h"
 #include "db/FileOps.h"
+#include "db/ServerLocation.h"
 #include "platform/UserPrompts.h"
 #include "resources/Texts.h"
 
@@ -50,12 +51,16 @@ bool ChangeDatabaseLocation(const std::string& newPath, UserPrompts& prompts,
 }
 
 bool MakeDatabaseCopy(const std::string& target, UserPrompts& prompts) {
+    if (db::IsServerLocation(databasePath)) {
+        TellError(prompts, texts::kServerCopyRefused);
+        return false;
+    }
     if (DatabaseConnection.IsOpen()) {
         DatabaseConnection.Close();
     }
     std::error_code ec;
-    bool copied = std::filesystem::copy_file(
-        databasePath, target, std::filesystem::copy_options::overwrite_existing, ec);
+    bool copied = std::filesystem::copy_file(databasePath, target,
+                                             std::filesystem::copy_options::overwrite_existing, ec);
     if (copied && !ec) {
         // The copy is as private as the file (owner and mode), and on disk before it is
         // reported made.

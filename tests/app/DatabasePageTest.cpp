@@ -118,6 +118,23 @@ TEST_F(DatabasePage, AFailedCopyIsToldAndTheFileReopened) {
     EXPECT_TRUE(DatabaseConnection.IsOpen());
 }
 
+TEST_F(DatabasePage, AServerDatabaseShowsNoPasswordAndIsNotCopiedAsAFile) {
+    // The page shows the location the program runs on; no server needs to answer for this.
+    CMainDlg& main = Start();
+    const std::string file = databasePath;
+    databasePath = "postgresql://ana:secreta@db.ejemplo.cu/morvax";
+    ChooseMenu(&main, ids::kCmdDatabase);
+    wxWindow* page = main.PageWindow();
+    EXPECT_EQ(TextOf(page, ids::kDatabasePathEdit), "postgresql://ana:****@db.ejemplo.cu/morvax");
+    fileDialogs.answers.push_back((Folder() / "copia.mdb").string());
+    ASSERT_TRUE(Click(page, ids::kMakeCopy));
+    EXPECT_TRUE(fileDialogs.requests.at(0).initialPath.empty());
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(prompts.prompts[0].text, texts::kServerCopyRefused);
+    EXPECT_FALSE(fs::exists(Folder() / "copia.mdb"));
+    databasePath = file;
+}
+
 TEST_F(DatabasePage, CancelledDialogsChangeNothing) {
     wxWindow* page = Open();
     ASSERT_TRUE(Click(page, ids::kChangeLocation));
