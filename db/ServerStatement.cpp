@@ -91,10 +91,11 @@ std::string ToServerParameters(std::string_view sql, std::vector<std::string>& n
                 std::from_chars(sql.data() + i + 1, sql.data() + end, number);
             }
             while (static_cast<int>(names.size()) < number) {
-                names.push_back("?" + std::to_string(names.size() + 1));
+                names.push_back(std::string(1, '?').append(std::to_string(names.size() + 1)));
             }
             highest = std::max(highest, number);
-            out += "$" + std::to_string(number);
+            out += '$';
+            out += std::to_string(number);
             i = end;
         } else if ((c == ':' || c == '@') && i + 1 < sql.size() &&
                    std::isalpha(static_cast<unsigned char>(sql[i + 1])) &&
@@ -105,7 +106,8 @@ std::string ToServerParameters(std::string_view sql, std::vector<std::string>& n
             }
             const int number = numberOf(std::string(sql.substr(i, end - i)));
             highest = std::max(highest, number);
-            out += "$" + std::to_string(number);
+            out += '$';
+            out += std::to_string(number);
             i = end;
         } else {
             out += c;
