@@ -86,10 +86,12 @@ int RunDeleteCommand(const GlobalOptions& global, const std::vector<std::string>
     page.range.initial = *from;
     page.range.final = *to;
     const DeletionOutcome outcome = page.RequestDeletion();
+    const bool server = DatabaseConnection.IsServer();
     DatabaseConnection.Close();
     switch (outcome) {
         case DeletionOutcome::Compacted:
-            std::puts("Mensajes eliminados; la base de datos se ha compactado.");
+            std::puts(server ? "Mensajes eliminados; el servidor reutilizará su espacio (VACUUM)."
+                             : "Mensajes eliminados; la base de datos se ha compactado.");
             return kExitOk;
         case DeletionOutcome::NothingInRange:
             std::puts("No hay mensajes en ese rango: no se eliminó nada.");

@@ -264,7 +264,7 @@ std::vector<bool> ConcatenationPluses(const std::vector<Token>& t) {
 struct SuffixLikes {
     std::vector<std::string> before, after;
     std::vector<bool> replaced;
-    std::vector<std::string_view> replacement;
+    std::vector<std::string> replacement;
 };
 
 bool IsNamePath(const std::vector<Token>& t, Span span);
@@ -304,7 +304,30 @@ bool EndsComparison(const std::vector<Token>& t, std::size_t last) {
 // "column LIKE '*' + column" becomes a call of the suffix matcher: the same answer without
 // building the pattern for every row and parsing it again (the reports join every message
 // with every local domain this way).
-SuffixLikes PlanSuffixLikes(const std::vector<Token>& t, const std::vector<bool>& concat) {
+// On the server, "INNER JOIN t ON x LIKE '*' + t.c" becomes "CROSS JOIN LATERAL (SELECT *
+// FROM t WHERE jet_like_suffix(x, t.c) OFFSET 0) AS t": the same rows, but the server then
+// remembers the answer for each distinct x (a few hundred hosts) instead of testing every
+// message against every local domain, and estimates the join's size well enough to plan the
+// rest of the report (a hash aggregate instead of sorting a million rows).
+void PlanLateralJoin(const std::vector<Token>& t, Span left, Span right, SuffixLikes& plan) {
+    const std::size_t on = left.first - 1;
+    if (left.first < 4 || !IsWord(t[on], "ON") ||
+        (t[on - 1].kind != TokenKind::Word && t[on - 1].kind != TokenKind::Name) ||
+        IsKeyword(t[on - 1]) || !IsWord(t[on - 2], "JOIN") || !IsWord(t[on - 3], "INNER") ||
+        plan.replaced[on - 3] || plan.replaced[on]) {
+        return;
+    }
+    const std::string table = detail::QuoteIdentifier(detail::NameOf(t[on - 1]));
+    plan.replaced[on - 3] = true;
+    plan.replacement[on - 3] = std::string(t[on - 3].space) + "CROSS";
+    plan.before[on - 1] += "LATERAL (SELECT * FROM ";
+    plan.replaced[on] = true;
+    plan.replacement[on] = std::string(t[on].space) + "WHERE";
+    plan.after[right.last] += " OFFSET 0) AS " + table;
+}
+
+SuffixLikes PlanSuffixLikes(const std::vector<Token>& t, const std::vector<bool>& concat,
+                            SqlTarget target) {
     SuffixLikes plan;
     plan.before.resize(t.size());
     plan.after.resize(t.size());
@@ -328,6 +351,9 @@ SuffixLikes PlanSuffixLikes(const std::vector<Token>& t, const std::vector<bool>
         plan.replacement[k] = ",";
         plan.replaced[k + 1] = plan.replaced[k + 2] = true;
         plan.after[right->last] = ")";
+        if (target == SqlTarget::Server) {
+            PlanLateralJoin(t, *left, *right, plan);
+        }
     }
     return plan;
 }
@@ -503,7 +529,7 @@ std::string TranslateJet(std::string_view jetSql, SqlTarget target) {
     }
     std::vector<bool> concat = ConcatenationPluses(t);
     SelectPlan plan = PlanSelect(t);
-    SuffixLikes likes = PlanSuffixLikes(t, concat);
+    SuffixLikes likes = PlanSuffixLikes(t, concat, target);
 
     std::string out;
     out.reserve(jetSql.size() + 64);

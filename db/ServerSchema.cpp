@@ -9,19 +9,21 @@ namespace morvax::db {
 
 namespace {
 
-// citext (a trusted extension: the database's owner may create it) in the "C" collation folds
-// and orders texts byte by byte after folding ASCII letters, as the file's NOCASE does, so
-// groups, joins, unique indexes and ORDER BY give the same rows in the same order. A message's
-// recipients go with it (ON DELETE CASCADE, the file's trigger).
+// Texts compare as the file's NOCASE does: ASCII letters in either case are equal, and
+// everything else byte by byte. The messages' texts are plain text in the "C" collation: the
+// importer stores them in lower case, so sorting and grouping a million of them compare bytes.
+// The small tables the user fills (local domains, selections, countries, named queries) are
+// citext in that collation, which folds ASCII only, and an equality between the two kinds
+// folds both sides. A message's recipients go with it (ON DELETE CASCADE, the file's trigger).
 constexpr std::string_view kServerTables = R"sql(
 CREATE EXTENSION IF NOT EXISTS citext;
 
 CREATE TABLE emails (
     email_id bigserial PRIMARY KEY,
-    checksum citext COLLATE "C",
-    from_user citext COLLATE "C",
-    from_host citext COLLATE "C",
-    from_domain citext COLLATE "C",
+    checksum text COLLATE "C",
+    from_user text COLLATE "C",
+    from_host text COLLATE "C",
+    from_domain text COLLATE "C",
     size bigint,
     date timestamp(0) without time zone
 );
@@ -30,9 +32,9 @@ CREATE INDEX emails_date ON emails (date);
 
 CREATE TABLE rcpts (
     email_id bigint REFERENCES emails (email_id) ON DELETE CASCADE,
-    to_user citext COLLATE "C",
-    to_host citext COLLATE "C",
-    to_domain citext COLLATE "C",
+    to_user text COLLATE "C",
+    to_host text COLLATE "C",
+    to_domain text COLLATE "C",
     delay text
 );
 CREATE INDEX rcpts_email_id ON rcpts (email_id);
@@ -47,6 +49,20 @@ CREATE UNIQUE INDEX dominios_dominio ON dominios (dominio);
 
 CREATE TABLE usuarios (usuario citext COLLATE "C");
 CREATE UNIQUE INDEX usuarios_usuario ON usuarios (usuario);
+
+-- A message's text against one the user gave (dominios.dominio = mensajes.to_host): without
+-- these the server would compare them as plain texts, case and all. Plain SQL, so the planner
+-- sees an equality of two folded texts, which it can hash.
+CREATE FUNCTION text_eq_citext(a text, b citext) RETURNS boolean
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$ SELECT lower(a COLLATE "C") = lower(b::text COLLATE "C") $$;
+CREATE FUNCTION citext_eq_text(a citext, b text) RETURNS boolean
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$ SELECT lower(a::text COLLATE "C") = lower(b COLLATE "C") $$;
+CREATE OPERATOR = (LEFTARG = text, RIGHTARG = citext, FUNCTION = text_eq_citext,
+                   COMMUTATOR = =);
+CREATE OPERATOR = (LEFTARG = citext, RIGHTARG = text, FUNCTION = citext_eq_text,
+                   COMMUTATOR = =);
 
 CREATE TABLE reportdates (start timestamp(0) without time zone,
                           "end" timestamp(0) without time zone);
@@ -64,7 +80,8 @@ FROM rcpts INNER JOIN emails ON emails.email_id = rcpts.email_id;
 -- plain SQL function, so the planner inlines it.
 CREATE FUNCTION jet_like_suffix(t text, s text) RETURNS boolean
 LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT length(s) <= length(t) AND lower(right(t, length(s))) = lower(s) $$;
+AS $$ SELECT length(s) <= length(t)
+             AND lower(right(t, length(s)) COLLATE "C") = lower(s COLLATE "C") $$;
 )sql";
 
 }  // namespace

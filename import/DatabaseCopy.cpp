@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "db/Connection.h"
 #include "db/Database.h"
 #include "db/Statement.h"
 #include "import/ServerMessageWriter.h"
@@ -15,6 +16,16 @@ namespace {
 
 std::string TextOf(const db::Statement& row, int column) {
     return row.ColumnIsNull(column) ? std::string() : std::string(row.ColumnText(column));
+}
+
+// A message text as the importer stores it, ASCII letters in lower case: the server compares
+// the messages' texts byte by byte, where the file ignored the case of ASCII letters.
+std::string FoldedTextOf(const db::Statement& row, int column) {
+    std::string text = TextOf(row, column);
+    for (char& c : text) {
+        c = db::detail::FoldAscii(c);
+    }
+    return text;
 }
 
 }  // namespace
@@ -55,10 +66,10 @@ CopyTotals CopyMessages(db::Database& file, db::Database& server,
     while (emails.Step()) {
         const std::int64_t id = emails.ColumnInt(0);
         MessageRecord m;
-        m.checksum = TextOf(emails, 1);
-        m.sender.user = TextOf(emails, 2);
-        m.sender.host = TextOf(emails, 3);
-        m.sender.domain = TextOf(emails, 4);
+        m.checksum = FoldedTextOf(emails, 1);
+        m.sender.user = FoldedTextOf(emails, 2);
+        m.sender.host = FoldedTextOf(emails, 3);
+        m.sender.domain = FoldedTextOf(emails, 4);
         m.size = TextOf(emails, 5);
         const db::Variant date = emails.ColumnValue(6);
         if (const auto* value = std::get_if<DateTime>(&date)) {
@@ -70,9 +81,9 @@ CopyTotals CopyMessages(db::Database& file, db::Database& server,
         }
         while (rcptReady && rcpts.ColumnInt(0) == id) {
             MailAddress to;
-            to.user = TextOf(rcpts, 1);
-            to.host = TextOf(rcpts, 2);
-            to.domain = TextOf(rcpts, 3);
+            to.user = FoldedTextOf(rcpts, 1);
+            to.host = FoldedTextOf(rcpts, 2);
+            to.domain = FoldedTextOf(rcpts, 3);
             m.recipients.push_back(std::move(to));
             m.delays.push_back(TextOf(rcpts, 4));
             rcptReady = rcpts.Step();

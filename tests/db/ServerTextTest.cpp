@@ -44,11 +44,19 @@ TEST(ServerDialect, DatesAndLikePatternsTakeTheServersForm) {
                            SqlTarget::Server),
               "SELECT name AS \"name\" FROM domains WHERE name LIKE 'C_ba%' OR name LIKE "
               "'5\\%\\_'");
-    // The suffix form of the reports stays a call of the schema's function on both engines.
+    // The suffix join of the reports is a lateral join on the schema's function: the server
+    // then matches each distinct host once.
     const std::string join =
-        "SELECT * FROM emails INNER JOIN localdomains ON emails.from_host "
-        "LIKE '*' + localdomains.localdomain";
-    EXPECT_EQ(TranslateJet(join, SqlTarget::Server), TranslateJet(join));
+        "SELECT * FROM ((emails INNER JOIN localdomains ON "
+        "emails.from_host LIKE '*' + localdomains.localdomain) ) WHERE x";
+    EXPECT_EQ(TranslateJet(join, SqlTarget::Server),
+              "SELECT * FROM ((emails CROSS JOIN LATERAL (SELECT * FROM localdomains WHERE "
+              "jet_like_suffix(emails.from_host, localdomains.localdomain) OFFSET 0) AS "
+              "\"localdomains\") ) WHERE x");
+    const std::string where =
+        "SELECT x FROM emails, localdomains WHERE emails.from_host LIKE "
+        "'*' + localdomains.localdomain";
+    EXPECT_EQ(TranslateJet(where, SqlTarget::Server), TranslateJet(where));
 }
 
 }  // namespace
