@@ -29,7 +29,7 @@ rm -f "$file_db" "$file_big"
 "$bin/mkdb" "$file_db" >/dev/null
 "$bin/mkdb" "$file_big" >/dev/null
 
-pg_virtualenv bash -c '
+pg_virtualenv -t bash -c '
 set -euo pipefail
 calc() { awk "BEGIN { printf \"%.2f\", $1 }"; }
 seconds() { local s=$(date +%s.%N); "$@" >/dev/null 2>&1 || echo "falló: $*" >&2; calc "$(date +%s.%N) - $s"; }
