@@ -13,6 +13,8 @@ werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
 
 if [ "${CI:-}" = "true" ]; then
+  # Every C++ file of the repository as .clang-format lays it out.
+  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMORVAX_SANITIZE=ON -DMORVAX_CORE_ONLY=ON \
         -DMORVAX_WERROR=ON >/dev/null
   cmake --build build-asan -j"$jobs"

@@ -77,8 +77,7 @@ class ReadingLauncher : public morvax::ReportLauncher {
 
   private:
     long long ReadWithSqlite() const {
-        morvax::db::Statement select(morvax::DatabaseConnection,
-                                     "SELECT * FROM \"" + query + "\"");
+        morvax::db::Statement select(morvax::DatabaseConnection, "SELECT * FROM \"" + query + "\"");
         long long count = 0;
         while (select.Step()) {
             for (int c = 0; c < select.ColumnCount(); ++c) {

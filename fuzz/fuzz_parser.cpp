@@ -10,7 +10,9 @@
 #include "import/LogText.h"
 
 namespace {
-morvax::DateTime FixedNow() { return morvax::DateTime::FromParts(2026, 1, 2, 10, 0, 0); }
+morvax::DateTime FixedNow() {
+    return morvax::DateTime::FromParts(2026, 1, 2, 10, 0, 0);
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

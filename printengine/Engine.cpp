@@ -339,11 +339,10 @@ std::int16_t StartJob(std::int16_t number, std::int16_t /*wait*/) {
             return Fail("este programa no puede mostrar ventanas de reportes");
         }
         std::shared_ptr<const RenderedReport> report = presenter->Prepare(
-            request.title,
-            [definition = *job->definition, connection = *connection, subConnections,
-             title = request.title](const std::atomic<bool>& stop) {
-                return BuildReport(definition, connection, subConnections, title,
-                                   DateTime::Now(), &stop);
+            request.title, [definition = *job->definition, connection = *connection, subConnections,
+                            title = request.title](const std::atomic<bool>& stop) {
+                return BuildReport(definition, connection, subConnections, title, DateTime::Now(),
+                                   &stop);
             });
         if (!report) {
             // Stopped by the user: nothing to show and nothing to tell.

@@ -366,10 +366,9 @@ class Layouter {
     // columns.
     std::vector<double> NeededWidths(const ReportTable& table) {
         std::vector<double> needed(table.columns.size(), 0.0);
-        bool anyNumber = std::any_of(table.columns.begin(), table.columns.end(),
-                                     [](const ColumnDefinition& column) {
-                                         return column.format != Format::Text;
-                                     });
+        bool anyNumber = std::any_of(
+            table.columns.begin(), table.columns.end(),
+            [](const ColumnDefinition& column) { return column.format != Format::Text; });
         const std::size_t count = anyNumber && table.rowCount > 0 ? table.LineCount() : 0;
         for (std::size_t i = 0; i < count; ++i) {
             if (table.KindOf(i) == LineKind::GroupHeader) {

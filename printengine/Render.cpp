@@ -287,7 +287,7 @@ std::vector<std::filesystem::path> WritePngPages(const Document& frame, std::siz
 }
 
 PageSource PagesOf(const Document& document) {
-    return [&document](const std::function<void(std::size_t, Page&&)>& sink) {
+    return [&document](const std::function<void(std::size_t, Page &&)>& sink) {
         for (std::size_t i = 0; i < document.pages.size(); ++i) {
             Page copy = document.pages[i];
             sink(i, std::move(copy));
@@ -296,7 +296,7 @@ PageSource PagesOf(const Document& document) {
 }
 
 PageSource PagesOf(const ReportLayout& layout) {
-    return [&layout](const std::function<void(std::size_t, Page&&)>& sink) {
+    return [&layout](const std::function<void(std::size_t, Page &&)>& sink) {
         layout.ForEachPage(sink);
     };
 }

@@ -49,7 +49,6 @@ class ReportStopped : public std::exception {
 [[nodiscard]] std::shared_ptr<const RenderedReport> BuildReport(
     const ReportDefinition& definition, const DataConnection& connection,
     const std::vector<std::optional<DataConnection>>& subreportConnections,
-    const std::string& title, const DateTime& printedAt,
-    const std::atomic<bool>* stop = nullptr);
+    const std::string& title, const DateTime& printedAt, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace morvax::printengine

@@ -4,8 +4,8 @@
 #include "printengine/ReportTable.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 
 #include "printengine/Formatting.h"
@@ -107,8 +107,7 @@ struct LineMaker {
         if (field == kCountField) {
             return 1.0;
         }
-        return field < 0 ? std::nullopt
-                         : NumberOf(rows->At(row, static_cast<std::size_t>(field)));
+        return field < 0 ? std::nullopt : NumberOf(rows->At(row, static_cast<std::size_t>(field)));
     }
 
     [[nodiscard]] bool Summed(std::size_t column) const {
@@ -205,7 +204,7 @@ struct LineMaker {
             return LineKind::GroupHeader;
         }
         return offset <= groupRowStart[g + 1] - groupRowStart[g] ? LineKind::Detail
-                                                                  : LineKind::GroupFooter;
+                                                                 : LineKind::GroupFooter;
     }
 
     [[nodiscard]] int GroupOf(std::size_t index) const {
@@ -336,9 +335,8 @@ class TableBuilder {
         bool labelIsKey = false;
         if (definition_.chart) {
             label.emplace(definition_.chart->label, rows);
-            valueField = definition_.chart->value == "count"
-                             ? -1
-                             : rows.IndexOf(definition_.chart->value);
+            valueField =
+                definition_.chart->value == "count" ? -1 : rows.IndexOf(definition_.chart->value);
             labelIsKey = definition_.group && SamePieces(definition_.chart->label.Pieces(),
                                                          definition_.group->key.Pieces());
         }
@@ -377,9 +375,9 @@ class TableBuilder {
                     chart_.push_back({text, 0.0});
                 }
                 chart_[it->second].value +=
-                    valueField < 0
-                        ? 1.0
-                        : NumberOf(rows.At(row, static_cast<std::size_t>(valueField))).value_or(0.0);
+                    valueField < 0 ? 1.0
+                                   : NumberOf(rows.At(row, static_cast<std::size_t>(valueField)))
+                                         .value_or(0.0);
             }
         }
         table_.totals.assign(columns, std::nullopt);
@@ -431,7 +429,8 @@ class TableBuilder {
             if (!definition_.details) {
                 table_.groupLabels.push_back(name);
             } else {
-                table_.groupLabels.push_back(header.Expand(rows, firstRow_[g], name, groupSize_[g]));
+                table_.groupLabels.push_back(
+                    header.Expand(rows, firstRow_[g], name, groupSize_[g]));
                 lines = 1 + groupSize_[g] + (maker.hasFooter ? 1 : 0);
                 maker.footerLabels.push_back(
                     maker.hasFooter ? footer.Expand(rows, firstRow_[g], name, groupSize_[g])

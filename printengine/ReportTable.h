@@ -37,7 +37,7 @@ struct ChartEntry {
 namespace detail {
 struct LineMaker;
 class TableBuilder;
-}
+}  // namespace detail
 
 // Which texts of a line to make: all of them, or only those of the number columns (what the
 // layout measures to size its columns).

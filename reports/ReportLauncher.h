@@ -8,7 +8,7 @@
 namespace morvax {
 
 class ReportLauncher {
-public:
+  public:
     virtual ~ReportLauncher() = default;
     // Opens `reportFile` (a file name in the program's folder) and shows it in a window with
     // `title`. Failures are told to the user by the launcher itself.

@@ -6,7 +6,7 @@
 MORVAX_PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libsqlcipher-dev libssl-dev sqlcipher iso-codes
   libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils
   libwxgtk3.2-dev libgtk-3-dev wx3.2-i18n xvfb xauth

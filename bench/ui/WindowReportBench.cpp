@@ -98,13 +98,15 @@ class BenchApp : public wxApp {
         frame->Canvas()->Update();  // paints the first page now
         const double firstPage = Since(start);
         const double gap = std::chrono::duration<double, std::milli>(longestGap).count();
-        std::printf("first_page_seconds=%.3f pages=%zu longest_unanswered_ms=%.1f peak_rss_mb=%ld\n",
-                    firstPage, frame->Report().PageCount(), gap, PeakRssMb());
+        std::printf(
+            "first_page_seconds=%.3f pages=%zu longest_unanswered_ms=%.1f peak_rss_mb=%ld\n",
+            firstPage, frame->Report().PageCount(), gap, PeakRssMb());
         frame->Destroy();
         const auto* first = frame;
 
         // The same report again, stopped from its progress window.
-        const double stopAfter = std::getenv("STOP_AFTER") ? std::atof(std::getenv("STOP_AFTER")) : 1.0;
+        const double stopAfter =
+            std::getenv("STOP_AFTER") ? std::atof(std::getenv("STOP_AFTER")) : 1.0;
         Clock::time_point pressed{};
         wxTimer stopper;
         stopper.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {

@@ -23,7 +23,8 @@ std::string DialogWildcard(const std::string& filter) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t bar = trimmed.find('|', start);
-        const std::string part = trimmed.substr(start, bar == std::string::npos ? bar : bar - start);
+        const std::string part =
+            trimmed.substr(start, bar == std::string::npos ? bar : bar - start);
         wildcard += field % 2 == 1 && part == "*.*" ? std::string("*") : part;
         if (bar == std::string::npos) {
             break;

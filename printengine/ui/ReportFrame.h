@@ -18,7 +18,7 @@ class wxListBox;
 namespace morvax::printengine {
 struct RenderedReport;
 class ReportError;
-}
+}  // namespace morvax::printengine
 
 namespace morvax::printengine::ui {
 

@@ -31,14 +31,16 @@ std::shared_ptr<const RenderedReport> WxWindowPresenter::Prepare(const std::stri
                                                                  const ReportWork& work) {
     using Result = std::shared_ptr<const RenderedReport>;
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    auto task = std::make_shared<std::packaged_task<Result()>>([work, stop] { return work(*stop); });
+    auto task =
+        std::make_shared<std::packaged_task<Result()>>([work, stop] { return work(*stop); });
     std::future<Result> result = task->get_future();
     std::thread worker([task] { (*task)(); });
 
     if (result.wait_for(kQuietWait) != std::future_status::ready) {
-        wxProgressDialog progress(wxString::FromUTF8(title),
-                                  wxString::FromUTF8(texts::kPreparingReport.data(), texts::kPreparingReport.size()), 100, nullptr,
-                                  wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_ELAPSED_TIME);
+        wxProgressDialog progress(
+            wxString::FromUTF8(title),
+            wxString::FromUTF8(texts::kPreparingReport.data(), texts::kPreparingReport.size()), 100,
+            nullptr, wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_ELAPSED_TIME);
         while (result.wait_for(kPulse) != std::future_status::ready) {
             if (!progress.Pulse()) {
                 stop->store(true);

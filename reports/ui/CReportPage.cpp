@@ -10,8 +10,8 @@
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/renderer.h>
-#include <wx/statbox.h>
 #include <wx/settings.h>
+#include <wx/statbox.h>
 #include <wx/statline.h>
 #include <wx/timectrl.h>
 #include <wx/utils.h>
@@ -35,7 +35,6 @@ void EnableList(wxListCtrl* list, bool enabled) {
                                       : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
     list->Refresh();
 }
-
 
 // The room the list keeps on each side of an item's check box.
 constexpr int kCheckBoxMargin = 5;

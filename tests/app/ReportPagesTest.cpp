@@ -85,8 +85,9 @@ class ReportPages : public MainWindowTest {
         const wxRect rect = window->GetScreenRect();
         const wxImage pixel = ReadScreen(wxRect(rect.GetLeft() + rect.GetWidth() / 2,
                                                 rect.GetTop() + rect.GetHeight() * 3 / 4, 1, 1));
-        return pixel.IsOk() ? wxColour(pixel.GetRed(0, 0), pixel.GetGreen(0, 0), pixel.GetBlue(0, 0))
-                            : wxColour();
+        return pixel.IsOk()
+                   ? wxColour(pixel.GetRed(0, 0), pixel.GetGreen(0, 0), pixel.GetBlue(0, 0))
+                   : wxColour();
     }
     // The X server draws after the toolkit asks, so a colour is read once it has stopped changing
     // (or, with `unlike`, once it differs from that one), for at most two seconds.
@@ -264,7 +265,8 @@ TEST_F(ReportPages, DatesShowInTheOrderOfTheUsersLocale) {
     }
     Open(ids::kCmdDomainReport);
     Flush();
-    EXPECT_FALSE(AnyTextSelected(page_)) << "a time field is highlighted before the user gets there";
+    EXPECT_FALSE(AnyTextSelected(page_))
+        << "a time field is highlighted before the user gets there";
     auto* initial = Find<wxDatePickerCtrl>(page_, ids::kDomainPickers[0]);
     ASSERT_NE(initial, nullptr);
     initial->SetValue(wxDateTime(8, wxDateTime::Mar, 2026));

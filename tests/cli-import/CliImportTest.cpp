@@ -312,8 +312,7 @@ TEST_F(CliImport, SendmailLinesOfNoKnownLayoutAreNeverASilentZero) {
                        << "08/03/2025 02:05:02 mx1 sm-mta[813]: " << kDeliveryText << "\n";
     const Result r = RunCli("--db " + db_ + " import " + odd.string());
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("Líneas de Sendmail con una cabecera no reconocida: 2"),
-              std::string::npos)
+    EXPECT_NE(r.out.find("Líneas de Sendmail con una cabecera no reconocida: 2"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("no se leyó"), std::string::npos) << r.out;
 

@@ -38,8 +38,8 @@ class FirstStart : public ::testing::Test {
         userData_ = dir_ / "home" / ".local" / "share" / "morvax";
         fs::create_directories(shared_);
         db::CreateDatabaseFile(shared_ / "MORVAX.mdb", ConnectString);
-        fs::permissions(shared_ / "MORVAX.mdb", fs::perms::owner_read | fs::perms::group_read |
-                                                    fs::perms::others_read);
+        fs::permissions(shared_ / "MORVAX.mdb",
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         databasePath.clear();
     }
     void TearDown() override {

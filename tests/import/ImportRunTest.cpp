@@ -307,12 +307,13 @@ TEST_F(ImportRunTest, TodaysLayoutsAndProgramNamesStoreEveryMessage) {
     const auto recipientOf = [&](const std::string& checksum) {
         db::Statement s(db_,
                         "SELECT r.to_user, e.date FROM emails e JOIN rcpts r "
-                        "ON r.email_id = e.email_id WHERE e.checksum = '" + checksum + "'");
+                        "ON r.email_id = e.email_id WHERE e.checksum = '" +
+                            checksum + "'");
         EXPECT_TRUE(s.Step()) << checksum;
-        return std::make_pair(std::string(s.ColumnText(0)), s.ColumnIsNull(1)
-                                                   ? std::string("NULL")
-                                                   : DateTime::FromDateValue(s.ColumnDouble(1))
-                                                         .FormatIso());
+        return std::make_pair(std::string(s.ColumnText(0)),
+                              s.ColumnIsNull(1)
+                                  ? std::string("NULL")
+                                  : DateTime::FromDateValue(s.ColumnDouble(1)).FormatIso());
     };
     // The year as written, the offset not applied; the classic ones under the year rule.
     using P = std::pair<std::string, std::string>;
@@ -349,11 +350,11 @@ TEST_F(ImportRunTest, FullDiskKeepsWholeMessagesAndAReimportCompletes) {
     // Told once, not once a message: the reason, the database, the log, what was not stored.
     EXPECT_TRUE(broken.stopped);
     ASSERT_EQ(prompts_.prompts.size(), 1u);
-    EXPECT_EQ(prompts_.prompts[0].text,
-              std::string(texts::kDatabaseAccessError) + "\n" + dbPath_.string() +
-                  ": database or disk is full\n" + std::string(texts::kImportStoppedAt) + " " +
-                  path + ". " + std::string(texts::kMessagesNotStored) + " " +
-                  std::to_string(broken.failed));
+    EXPECT_EQ(prompts_.prompts[0].text, std::string(texts::kDatabaseAccessError) + "\n" +
+                                            dbPath_.string() + ": database or disk is full\n" +
+                                            std::string(texts::kImportStoppedAt) + " " + path +
+                                            ". " + std::string(texts::kMessagesNotStored) + " " +
+                                            std::to_string(broken.failed));
 
     // Every stored message is whole, and the count shown is what is stored.
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), broken.stored);
@@ -379,8 +380,8 @@ TEST_F(ImportRunTest, LastingFailuresStopTheRunOnceWithTheEnginesReason) {
     for (const int code : {SQLITE_READONLY, SQLITE_IOERR, SQLITE_CORRUPT}) {
         prompts_.prompts.clear();
         db_.SetWriteFault(db::WriteFault{1, code, true});
-        const ImportTotals totals = Run({WriteLog("a", TwoRecipientMessages(20)),
-                                         WriteLog("b", TwoRecipientMessages(20))});
+        const ImportTotals totals =
+            Run({WriteLog("a", TwoRecipientMessages(20)), WriteLog("b", TwoRecipientMessages(20))});
         db_.SetWriteFault(std::nullopt);
         EXPECT_TRUE(totals.stopped) << code;
         EXPECT_EQ(totals.files.size(), 1u) << code;
@@ -411,9 +412,10 @@ TEST_F(ImportRunTest, DatabaseLockedByAnotherProgramStopsTheRunAfterOneWait) {
     // Another program holds the write lock (a transaction with a write in it) and keeps it.
     FILE* shell = ::popen(("sqlcipher '" + dbPath_.string() + "' > /dev/null 2>&1").c_str(), "w");
     ASSERT_NE(shell, nullptr);
-    std::fputs("PRAGMA key='qm48t2vxr9d';\nPRAGMA cipher_page_size = 4096;\n"
-               "BEGIN IMMEDIATE;\nINSERT INTO dominios VALUES ('x.com');\n",
-               shell);
+    std::fputs(
+        "PRAGMA key='qm48t2vxr9d';\nPRAGMA cipher_page_size = 4096;\n"
+        "BEGIN IMMEDIATE;\nINSERT INTO dominios VALUES ('x.com');\n",
+        shell);
     std::fflush(shell);
     db_.Close();
     db_.Open(dbPath_, ConnectString, {.busyTimeout = std::chrono::milliseconds(300)});

@@ -22,8 +22,10 @@ TEST(LogHeader, EachLayoutBecomesTheClassicOne) {
     const DateTime march8 = DateTime::FromParts(2025, 3, 8, 2, 5, 1);
     const std::vector<Case> cases = {
         {classic, HeaderLayout::Classic, classic, {}},
-        {std::string("Dec 18 23:59:59") + kTail, HeaderLayout::Classic,
-         std::string("Dec 18 23:59:59") + kTail, {}},
+        {std::string("Dec 18 23:59:59") + kTail,
+         HeaderLayout::Classic,
+         std::string("Dec 18 23:59:59") + kTail,
+         {}},
         {std::string("Mar  8 02:05:01.123456") + kTail, HeaderLayout::ClassicFraction, classic, {}},
         // rsyslog's RFC 3339 stamps, with every form of fraction and zone, and short-iso.
         {std::string("2025-03-08T02:05:01.123456+01:00") + kTail, HeaderLayout::Iso, classic,
@@ -42,7 +44,8 @@ TEST(LogHeader, EachLayoutBecomesTheClassicOne) {
         {"<22>1 2025-03-08T02:05:01.003Z mx sendmail 7 - - q1: from=<a@b.c>, size=1, nrcpts=1",
          HeaderLayout::Rfc5424, classic, march8},
         {"<22>1 2025-03-08T02:05:01Z mx sendmail 7 - [timeQuality tzKnown=\"1\"]"
-         "[origin ip=\"192.0.2.1\" software=\"a\\]b \\\"c\\\"\"] q1: from=<a@b.c>, size=1, nrcpts=1",
+         "[origin ip=\"192.0.2.1\" software=\"a\\]b \\\"c\\\"\"] q1: from=<a@b.c>, size=1, "
+         "nrcpts=1",
          HeaderLayout::Rfc5424, classic, march8},
         {"<22>1 2025-03-08T02:05:01Z mx sendmail 7 ID47 - \xEF\xBB\xBFq1: from=<a@b.c>, size=1, "
          "nrcpts=1",
@@ -52,7 +55,9 @@ TEST(LogHeader, EachLayoutBecomesTheClassicOne) {
         // A Solaris message-ID tag after the program tag's ": " is dropped, in any layout.
         {"Mar  8 02:05:01 mx sendmail[7]: [ID 801593 mail.info] q1: from=<a@b.c>, size=1, "
          "nrcpts=1",
-         HeaderLayout::Classic, classic, {}},
+         HeaderLayout::Classic,
+         classic,
+         {}},
         {"2025-03-08T02:05:01+01:00 mx sendmail[7]: [ID 801593 mail.info] q1: from=<a@b.c>, "
          "size=1, nrcpts=1",
          HeaderLayout::Iso, classic, march8},
@@ -71,12 +76,12 @@ TEST(LogHeader, LinesOfNoKnownLayoutAreLeftAsTheyAre) {
         std::string("2025-02-29T10:00:00+01:00") + kTail,  // a day that does not exist
         std::string("2025-13-01T10:00:00Z") + kTail,
         std::string("2025-03-08T25:00:00Z") + kTail,
-        std::string("2025-03-08T02:05:01+1") + kTail,   // a zone of one digit
-        std::string("2025-03-08T02:05:01.") + kTail,    // a point without digits
-        std::string("2025-03-08T02:05:01") ,            // nothing after the stamp
-        std::string("Foo  8 02:05:01") + kTail,          // no month by that name
+        std::string("2025-03-08T02:05:01+1") + kTail,  // a zone of one digit
+        std::string("2025-03-08T02:05:01.") + kTail,   // a point without digits
+        std::string("2025-03-08T02:05:01"),            // nothing after the stamp
+        std::string("Foo  8 02:05:01") + kTail,        // no month by that name
         std::string("Mar  8 02:05:01.12x") + kTail,
-        "<22>1 - mx sendmail 7 - - q1: from=<a@b.c>",    // no time stamp
+        "<22>1 - mx sendmail 7 - - q1: from=<a@b.c>",  // no time stamp
         "<22>1 2025-03-08T02:05:01Z mx sendmail 7 - [open q1: from=<a@b.c>",
         "<22>2 2025-03-08T02:05:01Z mx sendmail 7 - - q1: from=<a@b.c>",
         "",

@@ -14,8 +14,8 @@
 #include "import/ImportRun.h"
 #include "platform/UserPrompts.h"
 #include "tests/support/TestDatabase.h"
-#include "tools/genlog/LogFiles.h"
 #include "tests/support/TestFolder.h"
+#include "tools/genlog/LogFiles.h"
 
 namespace morvax {
 namespace {
@@ -28,9 +28,7 @@ DateTime FixedNow() {
 
 class TodaysLogs : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = test::FreshTestFolder("morvax-todays");
-    }
+    void SetUp() override { dir_ = test::FreshTestFolder("morvax-todays"); }
     void TearDown() override { fs::remove_all(dir_); }
 
     // Writes the log and returns the paths of its files.

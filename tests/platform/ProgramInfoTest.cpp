@@ -15,7 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ProgramInfo, ProgramFolderOfInstalledAndBuiltPrograms) {
-    const fs::path root = fs::temp_directory_path() / ("morvax-prefix-" + std::to_string(::getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("morvax-prefix-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "usr" / "bin");
     fs::create_directories(root / "build" / "bin");

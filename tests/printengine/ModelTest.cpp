@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <set>
 
 #include "TestDatabase.h"

@@ -101,7 +101,8 @@ ParsedArguments ParseArguments(std::span<const std::string_view> arguments) {
             continue;
         }
         // The named values: once each, and one of their names.
-        const auto readNamed = [&](auto& target, const auto& names) -> std::optional<ParsedArguments> {
+        const auto readNamed = [&](auto& target,
+                                   const auto& names) -> std::optional<ParsedArguments> {
             if (target) {
                 return twice();
             }
