@@ -10,7 +10,6 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "db/JetDialect.h"
 #include "db/ServerStatement.h"
 #include "db/ValueConversion.h"
 
@@ -174,7 +173,10 @@ Statement& Statement::BindInt(int index, std::int64_t value) {
 
 Statement& Statement::BindDouble(int index, double value) {
     if (server_) {
-        server_->Bind(index, DateValueLiteral(value));
+        // The shortest text that reads back as the same double ("-1.5", "1e+300").
+        char buffer[32];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+        server_->Bind(index, std::string(buffer, ec == std::errc() ? end : buffer));
         return *this;
     }
     CheckBind(sqlite3_bind_double(statement_, index, value));

@@ -74,6 +74,18 @@ TEST(ServerSchema, TextsCompareWithoutCaseAndARefusedRowLeavesTheTransactionUsab
     EXPECT_EQ(std::get<std::string>(match.GetField("localdomain")), "Ejemplo.CU");
     match.MoveNext();
     EXPECT_TRUE(match.IsEOF());
+
+    // Values bound as the server reads them, and read back as the file engine gives them.
+    db::Statement values(db, "SELECT ?1::float8, ?2::bigint, ?3::timestamp, ?4::text");
+    values.BindDouble(1, -1.5)
+        .BindInt(2, 5000000000)
+        .BindDate(3, DateTime::FromParts(2026, 3, 8, 2, 5, 37));
+    values.BindNull(4);
+    ASSERT_TRUE(values.Step());
+    EXPECT_EQ(values.ColumnDouble(0), -1.5);
+    EXPECT_EQ(std::get<double>(values.ColumnValue(1)), 5000000000.0);  // past Int32, as Jet
+    EXPECT_EQ(std::get<DateTime>(values.ColumnValue(2)), DateTime::FromParts(2026, 3, 8, 2, 5, 37));
+    EXPECT_TRUE(values.ColumnIsNull(3));
 }
 
 TEST(ServerSchema, ANamedQueryTheServerRefusesKeepsItsTextAndView) {
