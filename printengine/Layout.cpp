@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "printengine/Formatting.h"
@@ -363,25 +364,24 @@ class Layouter {
     }
 
     // The cell width each number column needs to show all its texts whole; 0 for text
-    // columns.
+    // columns. Every line is read, so the two halves of a long table are measured at once.
     std::vector<double> NeededWidths(const ReportTable& table) {
-        std::vector<double> needed(table.columns.size(), 0.0);
         bool anyNumber = std::any_of(
             table.columns.begin(), table.columns.end(),
             [](const ColumnDefinition& column) { return column.format != Format::Text; });
         const std::size_t count = anyNumber && table.rowCount > 0 ? table.LineCount() : 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (table.KindOf(i) == LineKind::GroupHeader) {
-                continue;
-            }
-            const TableLine line = table.Line(i, LineTexts::NumbersOnly);
-            TextMeasurer& measure =
-                Measurer(line.kind == LineKind::Detail ? FontRole::Body : FontRole::Strong);
-            for (std::size_t c = 0; c < table.columns.size() && c < line.cells.size(); ++c) {
-                if (table.columns[c].format == Format::Text || line.cells[c].empty()) {
-                    continue;
-                }
-                needed[c] = std::max(needed[c], measure.Width(line.cells[c]));
+        constexpr std::size_t kLinesForTwoThreads = 20000;
+        std::vector<double> needed;
+        if (count < kLinesForTwoThreads) {
+            needed = WidestNumbers(table, 0, count, doc_);
+        } else {
+            std::future<std::vector<double>> secondHalf = std::async(
+                std::launch::async,
+                [&table, count, this] { return WidestNumbers(table, count / 2, count, doc_); });
+            needed = WidestNumbers(table, 0, count / 2, doc_);
+            const std::vector<double> other = secondHalf.get();
+            for (std::size_t c = 0; c < needed.size(); ++c) {
+                needed[c] = std::max(needed[c], other[c]);
             }
         }
         for (double& width : needed) {
@@ -391,6 +391,33 @@ class Layouter {
             }
         }
         return needed;
+    }
+
+    // The widest text of each number column among lines [first, last), measured in the fonts
+    // of `doc` (with measurers of this thread's own).
+    static std::vector<double> WidestNumbers(const ReportTable& table, std::size_t first,
+                                             std::size_t last, const Document& doc) {
+        std::vector<double> widest(table.columns.size(), 0.0);
+        std::unique_ptr<TextMeasurer> body, strong;
+        for (std::size_t i = first; i < last; ++i) {
+            if (table.KindOf(i) == LineKind::GroupHeader) {
+                continue;
+            }
+            const TableLine line = table.Line(i, LineTexts::NumbersOnly);
+            const bool detail = line.kind == LineKind::Detail;
+            std::unique_ptr<TextMeasurer>& measure = detail ? body : strong;
+            if (!measure) {
+                measure = std::make_unique<TextMeasurer>(
+                    doc.fontFamily, doc.Font(detail ? FontRole::Body : FontRole::Strong));
+            }
+            for (std::size_t c = 0; c < table.columns.size() && c < line.cells.size(); ++c) {
+                if (table.columns[c].format == Format::Text || line.cells[c].empty()) {
+                    continue;
+                }
+                widest[c] = std::max(widest[c], measure->Width(line.cells[c]));
+            }
+        }
+        return widest;
     }
 
     TextMeasurer& Measurer(FontRole role) {

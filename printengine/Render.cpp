@@ -10,8 +10,15 @@
 #include <pango/pangocairo.h>
 
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "printengine/GlyphRun.h"
 #include "printengine/ReportDefinition.h"
@@ -119,25 +126,43 @@ struct PageRenderer::Impl {
     }
 
     void Draw(cairo_t* cr, const TextColumn& item) {
-        GlyphCache& cache = Glyphs(item.font);
+        row.assign(1, &item);
+        DrawRows(cr);
+    }
+
+    // Columns side by side in one font and colour (a table's detail lines) go to cairo as
+    // one glyph run, row by row: glyphs on one baseline become one PDF text string with small
+    // offsets, where column by column every cell needed a text position of its own.
+    void DrawRows(cairo_t* cr) {
+        const TextColumn* first = row.front();
+        GlyphCache& cache = Glyphs(first->font);
         indices.clear();
         xs.clear();
         ys.clear();
-        cairo_set_source_rgb(cr, item.color.r, item.color.g, item.color.b);
-        double offset = (item.lineHeight - cache.Height()) / 2 + cache.Ascent();
-        for (std::size_t i = 0; i < item.lines.size(); ++i) {
-            const std::string& line = item.lines[i];
-            if (line.empty()) {
-                continue;
-            }
-            double top = item.y + static_cast<double>(i) * item.lineHeight;
-            if (!cache.AppendLine(line, item.x, top + offset, item.width, item.align, indices, xs,
-                                  ys)) {
-                DrawShaped(cr, TextItem{item.x, top, item.width, item.lineHeight, item.font,
-                                        item.align, item.color, line});
+        cairo_set_source_rgb(cr, first->color.r, first->color.g, first->color.b);
+        double offset = (first->lineHeight - cache.Height()) / 2 + cache.Ascent();
+        for (std::size_t i = 0; i < first->lines.size(); ++i) {
+            double top = first->y + static_cast<double>(i) * first->lineHeight;
+            for (const TextColumn* item : row) {
+                const std::string& line = item->lines[i];
+                if (line.empty()) {
+                    continue;
+                }
+                if (!cache.AppendLine(line, item->x, top + offset, item->width, item->align,
+                                      indices, xs, ys)) {
+                    DrawShaped(cr, TextItem{item->x, top, item->width, item->lineHeight, item->font,
+                                            item->align, item->color, line});
+                    cairo_set_source_rgb(cr, first->color.r, first->color.g, first->color.b);
+                }
             }
         }
         cache.Show(cr, indices, xs, ys);
+    }
+
+    // True when `next` can be drawn in one run with `first`.
+    static bool SameRows(const TextColumn& first, const TextColumn& next) {
+        return next.font == first.font && next.color == first.color && next.y == first.y &&
+               next.lineHeight == first.lineHeight && next.lines.size() == first.lines.size();
     }
 
     static void Draw(cairo_t* cr, const BoxItem& item) {
@@ -164,6 +189,7 @@ struct PageRenderer::Impl {
     std::array<std::unique_ptr<GlyphCache>, kFontRoleCount> glyphs;
     std::vector<std::uint64_t> indices;
     std::vector<double> xs, ys;
+    std::vector<const TextColumn*> row;  // the columns DrawRows draws
 };
 
 PageRenderer::PageRenderer(const Document& document) : impl_(std::make_unique<Impl>(document)) {}
@@ -196,6 +222,24 @@ void PageRenderer::DrawPage(cairo_t* cr, const Page& page) {
             cairo_fill(cr);
             continue;
         }
+        if (const auto* column = std::get_if<TextColumn>(&page.items[i])) {
+            // The columns of a run of detail lines come one after the other.
+            std::size_t end = i + 1;
+            while (end < page.items.size()) {
+                const auto* next = std::get_if<TextColumn>(&page.items[end]);
+                if (next == nullptr || !Impl::SameRows(*column, *next)) {
+                    break;
+                }
+                ++end;
+            }
+            impl_->row.clear();
+            for (std::size_t k = i; k < end; ++k) {
+                impl_->row.push_back(&std::get<TextColumn>(page.items[k]));
+            }
+            impl_->DrawRows(cr);
+            i = end - 1;
+            continue;
+        }
         std::visit([this, cr](const auto& element) { impl_->Draw(cr, element); }, page.items[i]);
     }
     cairo_restore(cr);
@@ -217,6 +261,68 @@ namespace {
 
 // Pages handed over one at a time, each dropped once drawn.
 using PageSource = std::function<void(const std::function<void(std::size_t, Page&&)>&)>;
+using PageSink = std::function<void(std::size_t, Page&&)>;
+
+// Hands the pages of `pages` to `draw` in order, laying them out on a thread of their own: the
+// next pages are made (their lines read and placed) while cairo draws this one. At most
+// kPagesAhead pages wait, so memory stays that of a few pages. An exception of either side
+// ends both and reaches the caller.
+void DrawPagesAhead(const PageSource& pages, const PageSink& draw) {
+    constexpr std::size_t kPagesAhead = 8;
+    struct Abandoned {};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::pair<std::size_t, Page>> ready;
+    bool finished = false;
+    bool abandoned = false;
+    std::exception_ptr failure;
+    std::thread maker([&] {
+        try {
+            pages([&](std::size_t index, Page&& page) {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return abandoned || ready.size() < kPagesAhead; });
+                if (abandoned) {
+                    throw Abandoned{};
+                }
+                ready.emplace_back(index, std::move(page));
+                changed.notify_all();
+            });
+        } catch (const Abandoned&) {
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(mutex);
+        finished = true;
+        changed.notify_all();
+    });
+    try {
+        for (;;) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !ready.empty() || finished; });
+            if (ready.empty()) {
+                break;
+            }
+            std::pair<std::size_t, Page> next = std::move(ready.front());
+            ready.pop_front();
+            changed.notify_all();
+            lock.unlock();
+            draw(next.first, std::move(next.second));
+        }
+    } catch (...) {
+        {
+            const std::lock_guard lock(mutex);
+            abandoned = true;
+            changed.notify_all();
+        }
+        maker.join();
+        throw;
+    }
+    maker.join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
 
 void WritePdfPages(const Document& frame, const PageSource& pages,
                    const std::filesystem::path& path, const std::string& title) {
@@ -229,7 +335,7 @@ void WritePdfPages(const Document& frame, const PageSource& pages,
         cr = cairo_create(surface);
         {
             PageRenderer renderer(frame);
-            pages([&](std::size_t, Page&& page) {
+            DrawPagesAhead(pages, [&](std::size_t, Page&& page) {
                 renderer.DrawPage(cr, page);
                 cairo_show_page(cr);
                 // A full disk shows here, not only when the file is finished.
@@ -264,7 +370,7 @@ std::vector<std::filesystem::path> WritePngPages(const Document& frame, std::siz
         cairo_scale(cr, scale, scale);
         try {
             PageRenderer renderer(frame);
-            pages([&](std::size_t i, Page&& page) {
+            DrawPagesAhead(pages, [&](std::size_t i, Page&& page) {
                 renderer.DrawPage(cr, page);
                 cairo_surface_flush(surface);
                 cairo_status_t status = cairo_surface_write_to_png(surface, paths.at(i).c_str());

@@ -29,7 +29,8 @@ std::vector<std::filesystem::path> RenderReportToFile(const FileReportRequest& r
     ReportDefinition definition = LoadDefinition(reportPath);
     std::shared_ptr<const RenderedReport> report =
         BuildReport(definition, DataConnection{request.databasePath, request.password}, {},
-                    request.title, request.printedAt);
+                    request.title, request.printedAt, nullptr,
+                    extension == ".csv" ? BuildScope::TableOnly : BuildScope::Pages);
     if (extension == ".csv") {
         WriteCsvFile(report->table, report->definition, request.output);
         return {request.output};

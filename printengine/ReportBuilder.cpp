@@ -4,9 +4,11 @@
 #include "printengine/ReportBuilder.h"
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -56,7 +58,8 @@ class Connections {
 std::shared_ptr<const RenderedReport> BuildReport(
     const ReportDefinition& definition, const DataConnection& connection,
     const std::vector<std::optional<DataConnection>>& subreportConnections,
-    const std::string& title, const DateTime& printedAt, const std::atomic<bool>* stop) {
+    const std::string& title, const DateTime& printedAt, const std::atomic<bool>* stop,
+    BuildScope scope) {
     auto checkStop = [stop] {
         if (stop != nullptr && stop->load()) {
             throw ReportStopped();
@@ -71,7 +74,9 @@ std::shared_ptr<const RenderedReport> BuildReport(
     // Sections that read the same source of the same database share one read of it.
     std::vector<const ReportDefinition*> sections{&definition};
     std::vector<const DataConnection*> sources{&connection};
-    for (std::size_t i = 0; i < definition.subreports.size(); ++i) {
+    const std::size_t subreportCount =
+        scope == BuildScope::TableOnly ? 0 : definition.subreports.size();
+    for (std::size_t i = 0; i < subreportCount; ++i) {
         sections.push_back(&definition.subreports[i]);
         sources.push_back(i < subreportConnections.size() && subreportConnections[i]
                               ? &*subreportConnections[i]
@@ -92,6 +97,7 @@ std::shared_ptr<const RenderedReport> BuildReport(
         }
     }
     std::map<ReadKey, std::shared_ptr<const RowSet>> reads;
+    std::vector<std::shared_ptr<const RowSet>> rowsOf;
     for (std::size_t s = 0; s < sections.size(); ++s) {
         ReadKey key = keyOf(s);
         auto it = reads.find(key);
@@ -102,13 +108,22 @@ std::shared_ptr<const RenderedReport> BuildReport(
                      .first;
             checkStop();
         }
-        ReportTable table = BuildTable(*sections[s], it->second);
-        checkStop();
-        if (s == 0) {
-            report->table = std::move(table);
-        } else {
-            report->subreportTables.push_back(std::move(table));
-        }
+        rowsOf.push_back(it->second);
+    }
+    // The tables only read their rows: the subreports' are built beside the main one's.
+    std::vector<std::future<ReportTable>> subreportBuilds;
+    for (std::size_t s = 1; s < sections.size(); ++s) {
+        subreportBuilds.push_back(std::async(std::launch::async, [&sections, &rowsOf, s] {
+            return BuildTable(*sections[s], rowsOf[s]);
+        }));
+    }
+    report->table = BuildTable(*sections[0], rowsOf[0]);
+    for (std::future<ReportTable>& build : subreportBuilds) {
+        report->subreportTables.push_back(build.get());
+    }
+    checkStop();
+    if (scope == BuildScope::TableOnly) {
+        return report;
     }
     std::vector<ReportTable>& subTables = report->subreportTables;
     db::Database& main = connections.For(connection);

@@ -43,12 +43,18 @@ class ReportStopped : public std::exception {
     [[nodiscard]] const char* what() const noexcept override { return "reporte detenido"; }
 };
 
+// What a run builds: the pages (tables of the report and its sub-reports, and the layout), or
+// only the report's own table (a CSV export needs no more).
+enum class BuildScope { Pages, TableOnly };
+
 // Builds the report of `definition`. Sub-report i reads through `subreportConnections[i]`
 // when it is given, else through `connection`. Throws ReportError when a database cannot be
-// opened or read, and ReportStopped, between one step and the next, once `stop` is set.
+// opened or read, and ReportStopped, between one step and the next, once `stop` is set. With
+// BuildScope::TableOnly, `layout` stays null and the sub-reports are not read.
 [[nodiscard]] std::shared_ptr<const RenderedReport> BuildReport(
     const ReportDefinition& definition, const DataConnection& connection,
     const std::vector<std::optional<DataConnection>>& subreportConnections,
-    const std::string& title, const DateTime& printedAt, const std::atomic<bool>* stop = nullptr);
+    const std::string& title, const DateTime& printedAt, const std::atomic<bool>* stop = nullptr,
+    BuildScope scope = BuildScope::Pages);
 
 }  // namespace morvax::printengine

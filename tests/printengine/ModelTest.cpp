@@ -410,5 +410,47 @@ TEST(Layout, NumbersAreNeverCut) {
     EXPECT_EQ(text.find("…"), std::string::npos) << text;
 }
 
+// A long listing written as a PDF: pages are laid out on one thread while the other draws, and
+// the two halves of the table are measured apart. The pages come in order, the widest number
+// (in the last row) is whole, and a disk that fills stops both threads with the error.
+TEST(Pdf, ALongListingIsWrittenInOrderWholeOrNotAtAll) {
+    ReportDefinition d = Definition();
+    d.chart.reset();
+    d.columns[0].width = 8;  // the host takes the room, the numbers as little as they need
+    d.columns[1].width = 1;
+    d.columns[2].width = 1;
+    RowSet rows = ManyRows(24000, 400);
+    rows.AddRow({std::string("user9999"), std::string("ultimo"), 123456789012345.0});
+    auto shared = std::make_shared<const RowSet>(rows);
+    ReportTable table = BuildTable(d, shared);
+    LayoutInput input;
+    input.heading = &d;
+    input.sections.push_back({&d, &table, true});
+    input.printedAt = DateTime::FromParts(2006, 4, 1, 9, 0, 0);
+    ReportLayout layout(input);
+    ASSERT_GT(layout.PageCount(), 200u);
+
+    testing::TempFolder folder;
+    std::filesystem::path pdf = folder.Path() / "largo.pdf";
+    WritePdf(layout, pdf, "largo");
+    const std::string text = testing::PdfText(pdf);
+    std::size_t at = 0;
+    for (std::size_t p = 1; p <= layout.PageCount(); ++p) {
+        at = text.find(PageNumberText(p, layout.PageCount()), at);
+        ASSERT_NE(at, std::string::npos) << "page " << p << " missing or out of order";
+    }
+    EXPECT_NE(text.find("123.456.789.012.345"), std::string::npos);
+    EXPECT_EQ(text.find("…"), std::string::npos);
+
+    std::filesystem::create_symlink("/dev/full", folder.Path() / "lleno.pdf");
+    try {
+        WritePdf(layout, folder.Path() / "lleno.pdf", "lleno");
+        ADD_FAILURE() << "a full disk was not reported";
+    } catch (const ReportError& e) {
+        EXPECT_NE(std::string(e.what()).find("no se puede escribir"), std::string::npos)
+            << e.what();
+    }
+}
+
 }  // namespace
 }  // namespace morvax::printengine
