@@ -479,6 +479,25 @@ struct DirectResult::Data {
         }
     }
 
+    bool AppendTextAt(std::size_t resultRow, int column, std::string& text) const {
+        const OutColumn& out = columns[static_cast<std::size_t>(column)];
+        if (out.kind != ItemKind::Column) {
+            return false;
+        }
+        const RowRef& row = rows[order[resultRow]];
+        if (out.ref.join >= 0) {
+            if (const std::optional<std::string>& value = LookupValue(out.ref, row)) {
+                text += *value;
+            }
+            return true;
+        }
+        if (!IsTextField(out.ref.field)) {
+            return false;
+        }
+        text += PoolOf(out.ref.field).Text(TextId(out.ref.field, row));
+        return true;
+    }
+
     [[nodiscard]] Variant ValueAt(std::size_t resultRow, int column) const {
         const std::uint32_t index = order[resultRow];
         const OutColumn& out = columns[static_cast<std::size_t>(column)];
@@ -504,6 +523,9 @@ std::size_t DirectResult::RowCount() const {
 }
 Variant DirectResult::Value(std::size_t row, int column) const {
     return data_->ValueAt(row, column);
+}
+bool DirectResult::AppendText(std::size_t row, int column, std::string& out) const {
+    return data_->AppendTextAt(row, column, out);
 }
 
 namespace {

@@ -41,6 +41,9 @@ class DirectResult {
     [[nodiscard]] std::size_t RowCount() const;
     // The value the view gives for the row and column (as Statement::ColumnValue would).
     [[nodiscard]] Variant Value(std::size_t row, int column) const;
+    // Appends the text Value would give for a text column (nothing for NULL) and returns
+    // true; false, appending nothing, for a column of numbers or dates.
+    bool AppendText(std::size_t row, int column, std::string& out) const;
 
   private:
     std::shared_ptr<const Data> data_;

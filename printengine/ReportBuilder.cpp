@@ -110,6 +110,7 @@ std::shared_ptr<const RenderedReport> BuildReport(
         }
         rowsOf.push_back(it->second);
     }
+    report->rowsRead = std::chrono::steady_clock::now();
     // The tables only read their rows: the subreports' are built beside the main one's.
     std::vector<std::future<ReportTable>> subreportBuilds;
     for (std::size_t s = 1; s < sections.size(); ++s) {

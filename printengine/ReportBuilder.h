@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -32,6 +33,9 @@ struct RenderedReport {
     std::vector<ReportTable> subreportTables;  // in the order of the definition's sub-reports
     // The pages, laid out when asked for (over the tables above).
     std::unique_ptr<ReportLayout> layout;
+    // When the last rows had been read: what follows (tables, column widths, page starts)
+    // is the time the report takes beyond its query.
+    std::chrono::steady_clock::time_point rowsRead;
 
     [[nodiscard]] std::size_t PageCount() const { return layout->PageCount(); }
     [[nodiscard]] const Document& Frame() const { return layout->Frame(); }

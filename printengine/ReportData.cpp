@@ -92,6 +92,13 @@ std::size_t RowSet::RowCount() const {
     return names_.empty() ? 0 : values_.size() / names_.size();
 }
 
+void RowSet::AppendPlainText(std::size_t row, std::size_t field, std::string& out) const {
+    if (direct_ && direct_->AppendText(row, columns_[field], out)) {
+        return;
+    }
+    out += PlainText(At(row, field));
+}
+
 void RowSet::AddRow(std::vector<db::Variant> row) {
     for (db::Variant& value : row) {
         values_.push_back(std::move(value));

@@ -43,6 +43,9 @@ class RowSet {
         }
         return values_[row * names_.size() + field];
     }
+    // Appends PlainText(At(row, field)) to `out`, without a value in between for the texts
+    // of the engine's own result.
+    void AppendPlainText(std::size_t row, std::size_t field, std::string& out) const;
     // Appends one row; `row` holds one value per name. Only for rows kept here.
     void AddRow(std::vector<db::Variant> row);
     void Reserve(std::size_t rows) { values_.reserve(rows * names_.size()); }

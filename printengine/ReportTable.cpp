@@ -36,18 +36,24 @@ struct BoundTemplate {
     std::string Expand(const RowSet& rows, std::size_t row, const std::string& key = {},
                        std::size_t count = 0) const {
         std::string out;
+        ExpandInto(out, rows, row, key, count);
+        return out;
+    }
+    // The same into `out`, which it empties first (a buffer reused row after row).
+    void ExpandInto(std::string& out, const RowSet& rows, std::size_t row,
+                    const std::string& key = {}, std::size_t count = 0) const {
+        out.clear();
         for (const Piece& piece : pieces) {
             if (!piece.isField) {
                 out += piece.text;
             } else if (piece.field >= 0) {
-                out += PlainText(rows.At(row, static_cast<std::size_t>(piece.field)));
+                rows.AppendPlainText(row, static_cast<std::size_t>(piece.field), out);
             } else if (piece.text == "key") {
                 out += key;
             } else if (piece.text == "count") {
                 out += FormatInteger(static_cast<std::int64_t>(count));
             }
         }
-        return out;
     }
 };
 
@@ -150,7 +156,7 @@ struct LineMaker {
             switch (column.format) {
                 case Format::Text:
                     if (texts == LineTexts::All) {
-                        line.cells[c] = values[c].Expand(*rows, row);
+                        values[c].ExpandInto(line.cells[c], *rows, row);
                         line.csv[c] = line.cells[c];
                     }
                     break;
@@ -342,20 +348,28 @@ class TableBuilder {
         }
 
         std::string text;
+        // Rows usually come sorted by their group: a row with the key of the row before
+        // needs no lookup.
+        std::string lastKey, lastLabel;
+        std::size_t lastGroup = 0, lastEntry = 0;
         for (std::size_t row = 0; row < rows.RowCount(); ++row) {
             double* sums = nullptr;
             if (key) {
-                text = key->Expand(rows, row);
-                auto [it, added] = groupIndex_.try_emplace(text, table_.groups.size());
-                if (added) {
-                    table_.groups.push_back(text);
-                    firstRow_.push_back(row);
-                    groupSize_.push_back(0);
-                    groupSums_.resize(groupSums_.size() + columns, 0.0);
+                key->ExpandInto(text, rows, row);
+                if (row == 0 || text != lastKey) {
+                    auto [it, added] = groupIndex_.try_emplace(text, table_.groups.size());
+                    if (added) {
+                        table_.groups.push_back(text);
+                        firstRow_.push_back(row);
+                        groupSize_.push_back(0);
+                        groupSums_.resize(groupSums_.size() + columns, 0.0);
+                    }
+                    lastGroup = it->second;
+                    lastKey = text;
                 }
-                groupOf_.push_back(static_cast<std::uint32_t>(it->second));
-                ++groupSize_[it->second];
-                sums = &groupSums_[it->second * columns];
+                groupOf_.push_back(static_cast<std::uint32_t>(lastGroup));
+                ++groupSize_[lastGroup];
+                sums = &groupSums_[lastGroup * columns];
             }
             for (std::size_t c = 0; c < columns; ++c) {
                 if (maker.Summed(c)) {
@@ -368,13 +382,17 @@ class TableBuilder {
             }
             if (label) {
                 if (!labelIsKey) {
-                    text = label->Expand(rows, row);
+                    label->ExpandInto(text, rows, row);
                 }
-                auto [it, added] = chartIndex_.try_emplace(text, chart_.size());
-                if (added) {
-                    chart_.push_back({text, 0.0});
+                if (row == 0 || text != lastLabel) {
+                    auto [it, added] = chartIndex_.try_emplace(text, chart_.size());
+                    if (added) {
+                        chart_.push_back({text, 0.0});
+                    }
+                    lastEntry = it->second;
+                    lastLabel = text;
                 }
-                chart_[it->second].value +=
+                chart_[lastEntry].value +=
                     valueField < 0 ? 1.0
                                    : NumberOf(rows.At(row, static_cast<std::size_t>(valueField)))
                                          .value_or(0.0);

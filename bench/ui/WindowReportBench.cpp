@@ -97,10 +97,12 @@ class BenchApp : public wxApp {
         }
         frame->Canvas()->Update();  // paints the first page now
         const double firstPage = Since(start);
+        const double afterRows = Since(frame->Report().rowsRead);
         const double gap = std::chrono::duration<double, std::milli>(longestGap).count();
         std::printf(
-            "first_page_seconds=%.3f pages=%zu longest_unanswered_ms=%.1f peak_rss_mb=%ld\n",
-            firstPage, frame->Report().PageCount(), gap, PeakRssMb());
+            "first_page_seconds=%.3f after_rows_seconds=%.3f pages=%zu longest_unanswered_ms=%.1f "
+            "peak_rss_mb=%ld\n",
+            firstPage, afterRows, frame->Report().PageCount(), gap, PeakRssMb());
         frame->Destroy();
         const auto* first = frame;
 
