@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -232,6 +234,25 @@ std::optional<double> NumberOfQuery(Database& db, const std::string& sql) {
     return statement.ColumnDouble(0);
 }
 
+// Room for the rows a whole-table scan of `table` will read (its largest rowid, the count
+// when no row was deleted), so that its vectors do not grow by doubling; 0 when unknown.
+std::size_t RowsHint(Database& db, std::string_view table) {
+    const std::optional<double> largest =
+        NumberOfQuery(db, "SELECT max(rowid) FROM " + std::string(table));
+    constexpr double kMostReserved = 1 << 28;
+    return largest && *largest > 0 ? static_cast<std::size_t>(std::min(*largest, kMostReserved))
+                                   : 0;
+}
+
+template <typename Rows>
+void ReserveTexts(Rows& rows, const FieldSet& needed, MessageField first, std::size_t count) {
+    for (int t = 0; t < kTextFieldsPerTable; ++t) {
+        if (needed[static_cast<int>(first) + t]) {
+            rows.text[t].reserve(count);
+        }
+    }
+}
+
 // The index on date pays when the range keeps a small part of the messages; for most of them
 // one pass over the table is quicker than a lookup per message.
 bool DateIndexPays(Database& db, const DirectPlan& plan) {
@@ -258,6 +279,23 @@ void RankFields(Rows& rows, const FieldSet& ranked, MessageField first) {
     }
 }
 
+// Gives the pages of freed blocks back to the system. The allocator keeps them otherwise, and
+// the scans and the sort free hundreds of megabytes that the report would carry to its end.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// Vectors grown row by row hold up to twice their rows; a result of millions of rows keeps
+// them for as long as the report lives, so they are cut to size once read.
+template <typename Rows>
+void FitToSize(Rows& rows) {
+    for (std::vector<std::uint32_t>& texts : rows.text) {
+        texts.shrink_to_fit();
+    }
+}
+
 MessageRows ReadMessages(Database& db, const DirectPlan& plan, const FieldSet& needed,
                          const FieldSet& ranked) {
     MessageRows rows;
@@ -265,6 +303,19 @@ MessageRows ReadMessages(Database& db, const DirectPlan& plan, const FieldSet& n
     sqlite3_stmt* s = statement.Handle();
     const bool wantDate = needed[static_cast<int>(MessageField::Date)];
     const bool wantSize = needed[static_cast<int>(MessageField::Size)];
+    if (plan.dateRanges.empty() && plan.sizeAbove.empty()) {
+        const std::size_t hint = RowsHint(db, "emails");
+        rows.id.reserve(hint);
+        if (wantDate) {
+            rows.date.reserve(hint);
+            rows.dateType.reserve(hint);
+        }
+        if (wantSize) {
+            rows.size.reserve(hint);
+            rows.sizeNull.reserve(hint);
+        }
+        ReserveTexts(rows, needed, MessageField::FromUser, hint);
+    }
     while (statement.Step()) {
         sqlite3_value* id = sqlite3_column_value(s, 0);
         if (sqlite3_value_type(id) != SQLITE_INTEGER) {
@@ -295,6 +346,12 @@ MessageRows ReadMessages(Database& db, const DirectPlan& plan, const FieldSet& n
         }
         InternTextFields(s, 3, needed, MessageField::FromUser, rows);
     }
+    rows.id.shrink_to_fit();
+    rows.date.shrink_to_fit();
+    rows.dateType.shrink_to_fit();
+    rows.size.shrink_to_fit();
+    rows.sizeNull.shrink_to_fit();
+    FitToSize(rows);
     RankFields(rows, ranked, MessageField::FromUser);
     return rows;
 }
@@ -305,12 +362,19 @@ RecipientRows ReadRecipients(Database& db, const FieldSet& needed, const FieldSe
         "SELECT email_id" +
         FieldList({MessageField::ToUser, MessageField::ToHost, MessageField::ToDomain}, needed) +
         " FROM rcpts ORDER BY rowid";  // as SQLite walks the table (JoinAndGroup)
+    const std::size_t hint = RowsHint(db, "rcpts");
+    rows.emailId.reserve(hint);
+    rows.emailIdNull.reserve(hint);
+    ReserveTexts(rows, needed, MessageField::ToUser, hint);
     Statement statement(db, sql);
     sqlite3_stmt* s = statement.Handle();
     while (statement.Step()) {
         ReadOptionalInteger(s, 0, rows.emailId, rows.emailIdNull);
         InternTextFields(s, 1, needed, MessageField::ToUser, rows);
     }
+    rows.emailId.shrink_to_fit();
+    rows.emailIdNull.shrink_to_fit();
+    FitToSize(rows);
     RankFields(rows, ranked, MessageField::ToUser);
     return rows;
 }
@@ -773,24 +837,34 @@ struct SortKey {
 
 // Sorts (key, row) pairs by key, 16 bits a pass from the lowest; stable, so rows with equal
 // keys keep their order.
-void RadixSort(std::vector<std::pair<std::uint64_t, std::uint32_t>>& items, int bits) {
+// Stable LSD radix sort of `items` on bits [firstBit, lastBit) of keyOf(item), the bits above
+// being zero.
+template <typename Item, typename KeyOf>
+void RadixSortBy(std::vector<Item>& items, int firstBit, int lastBit, KeyOf keyOf) {
     constexpr int kDigitBits = 16;
     constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> buffer(items.size());
+    if (firstBit >= lastBit) {
+        return;
+    }
+    std::vector<Item> buffer(items.size());
     std::vector<std::size_t> starts(kBuckets + 1);
-    for (int shift = 0; shift < bits; shift += kDigitBits) {
+    for (int shift = firstBit; shift < lastBit; shift += kDigitBits) {
         std::fill(starts.begin(), starts.end(), 0);
-        for (const auto& item : items) {
-            ++starts[((item.first >> shift) & (kBuckets - 1)) + 1];
+        for (const Item& item : items) {
+            ++starts[((keyOf(item) >> shift) & (kBuckets - 1)) + 1];
         }
         for (std::size_t b = 1; b <= kBuckets; ++b) {
             starts[b] += starts[b - 1];
         }
-        for (const auto& item : items) {
-            buffer[starts[(item.first >> shift) & (kBuckets - 1)]++] = item;
+        for (const Item& item : items) {
+            buffer[starts[(keyOf(item) >> shift) & (kBuckets - 1)]++] = item;
         }
         items.swap(buffer);
     }
+}
+
+void RadixSort(std::vector<std::pair<std::uint64_t, std::uint32_t>>& items, int bits) {
+    RadixSortBy(items, 0, bits, [](const auto& item) { return item.first; });
 }
 
 using PackedKeys = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
@@ -799,7 +873,7 @@ using PackedKeys = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
 // four names), each row's packed key comes straight from the rank tables in one pass; false
 // when the keys need the general way.
 bool PackRankKeys(const DirectResult::Data& data, const std::vector<SortKey>& keys,
-                  RankCache& ranks, PackedKeys& packed, int& bits) {
+                  RankCache& ranks, std::vector<std::uint64_t>& packed, int& bits) {
     enum class Side : std::uint8_t { Message, Recipient, Lookup };
     struct Source {
         const std::uint32_t* ranks;
@@ -857,30 +931,57 @@ bool PackRankKeys(const DirectResult::Data& data, const std::vector<SortKey>& ke
             }
             key = (key << source.width) | rank;
         }
-        packed[i] = {key, i};
+        packed[i] = key;
     }
     return true;
 }
 
 void OrderRows(DirectResult::Data& data, const std::vector<SortKey>& keys) {
     const std::size_t count = data.rows.size();
-    data.order.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        data.order[i] = i;
-    }
+    auto inRowOrder = [&data, count] {
+        data.order.resize(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            data.order[i] = i;
+        }
+    };
     if (keys.empty() || count < 2) {
+        inRowOrder();
         return;
     }
     RankCache ranks(data);
-    PackedKeys packed;
+    std::vector<std::uint64_t> rankKeys;
     int packedBits = 0;
-    if (PackRankKeys(data, keys, ranks, packed, packedBits)) {
+    if (PackRankKeys(data, keys, ranks, rankKeys, packedBits)) {
+        const int indexBits = static_cast<int>(std::bit_width(count));
+        if (packedBits + indexBits <= 64) {
+            // Key and row in one number, half the memory of pairs: the rows, ascending in the
+            // low bits, keep their order among equal keys, and only the key's bits are sorted.
+            for (std::uint32_t i = 0; i < count; ++i) {
+                rankKeys[i] = (rankKeys[i] << indexBits) | i;
+            }
+            RadixSortBy(rankKeys, indexBits, indexBits + packedBits,
+                        [](std::uint64_t item) { return item; });
+            // Made only now: the sort's buffer is gone, and a report's peak of memory is here.
+            data.order.resize(count);
+            const std::uint64_t rowMask = (std::uint64_t{1} << indexBits) - 1;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                data.order[i] = static_cast<std::uint32_t>(rankKeys[i] & rowMask);
+            }
+            return;
+        }
+        PackedKeys packed(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            packed[i] = {rankKeys[i], i};
+        }
+        rankKeys = {};
         RadixSort(packed, packedBits);
+        data.order.resize(count);
         for (std::uint32_t i = 0; i < count; ++i) {
             data.order[i] = packed[i].second;
         }
         return;
     }
+    inRowOrder();
     // Each key as an unsigned number per row in ascending order (0 is NULL); a descending key
     // counts down from its largest value.
     const std::size_t width = keys.size();
@@ -922,7 +1023,7 @@ void OrderRows(DirectResult::Data& data, const std::vector<SortKey>& keys) {
     }
     if (bits <= 64) {
         // Ranks of a few columns fit one number: sort pairs of it and the row.
-        packed.resize(count);
+        PackedKeys packed(count);
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint64_t key = 0;
             for (std::size_t k = 0; k < width; ++k) {
@@ -1291,7 +1392,30 @@ std::shared_ptr<DirectResult::Data> Run(Database& db, std::string_view name,
             ranked[static_cast<int>(key.ref.field)] = true;
         }
     }
-    ScanBothTables(db, plan, needed, ranked, data->messages, data->recipients);
+    {
+        // Each page is read once: a small cache serves the scan, and the memory goes to its
+        // rows. The caller's cache comes back for SQLite's own plans.
+        const std::optional<double> cacheSize = NumberOfQuery(db, "PRAGMA cache_size");
+        struct RestoreCache {
+            Database& db;
+            std::optional<double> size;
+            ~RestoreCache() {
+                if (size) {
+                    try {
+                        db.ExecuteNative("PRAGMA cache_size = " +
+                                         std::to_string(static_cast<long long>(*size)));
+                    } catch (const DbError&) {  // a smaller cache is slower, not wrong
+                    }
+                }
+            }
+        } restore{db, cacheSize};
+        db.ExecuteNative("PRAGMA cache_size = -2000");
+        ScanBothTables(db, plan, needed, ranked, data->messages, data->recipients);
+    }
+    // Each table was read once: the pages in the connection's cache serve no one now, and the
+    // join and the sort need the memory.
+    db.ExecuteNative("PRAGMA shrink_memory");
+    ReturnFreedMemory();
     std::vector<MatchLists> matches;
     for (std::size_t j = 0; j < plan.joins.size(); ++j) {
         matches.push_back(
@@ -1302,6 +1426,7 @@ std::shared_ptr<DirectResult::Data> Run(Database& db, std::string_view name,
     }
     JoinAndGroup(plan, matches, sqlite.order, *data);
     OrderRows(*data, keys);
+    ReturnFreedMemory();
     return data;
 }
 
