@@ -15,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -43,8 +44,15 @@ using detail::ItemKind;
 using detail::MessageField;
 using detail::TextPool;
 
+// Why a statement goes to SQLite.
+constexpr const char* kOtherShape = "la sentencia no tiene la forma de un reporte";
+constexpr const char* kNotCovered = "un valor o una parte de la sentencia que el plan no cubre";
+constexpr const char* kNoMemory = "falta memoria";
+
 // A value or statement outside what the plan covers: SQLite reads the view instead.
-struct NotCovered {};
+struct NotCovered {
+    const char* why = kNotCovered;
+};
 
 constexpr std::uint32_t kNoRow = std::numeric_limits<std::uint32_t>::max();
 constexpr int kMaxJoins = 4;         // the four lookup tables, each joined at most once
@@ -1431,8 +1439,28 @@ std::shared_ptr<DirectResult::Data> Run(Database& db, std::string_view name,
 }
 
 bool DirectQueriesEnabled() {
-    const char* setting = std::getenv("MORVAX_DIRECT_QUERIES");
-    return setting == nullptr || std::string_view(setting) != "0";
+    return DirectQueryMode() != DirectMode::Off;
+}
+
+std::mutex countsMutex;
+DirectQueryCounts counts;
+
+void CountRead() {
+    const std::lock_guard lock(countsMutex);
+    ++counts.read;
+}
+
+// The statement `name` goes to SQLite for `reason`: counted, and an error in mode Strict.
+void LeaveToSqlite(std::string_view name, const std::string& reason) {
+    {
+        const std::lock_guard lock(countsMutex);
+        ++counts.leftToSqlite;
+        counts.lastReason = std::string(name) + ": " + reason;
+    }
+    if (DirectQueryMode() == DirectMode::Strict) {
+        throw DbError(SQLITE_ERROR, "el plan propio de los reportes no leyó \"" +
+                                        std::string(name) + "\" (" + reason + ")");
+    }
 }
 
 }  // namespace
@@ -1442,10 +1470,11 @@ std::optional<std::vector<Variant>> ReadDistinctDirect(Database& db, std::string
     if (!DirectQueriesEnabled() || !db.IsOpen() || db.IsServer()) {
         return std::nullopt;
     }
+    std::string reason;
     try {
         std::optional<detail::DistinctPlan> plan = detail::ParseDistinctPlan(jetSql);
         if (!plan) {
-            return std::nullopt;
+            throw NotCovered{kOtherShape};
         }
         const LookupRows locals = ReadLookup(db, detail::LookupTable::LocalDomains);
         // SQLite walks the table in rowid order and each row's local domains; DISTINCT keeps
@@ -1500,14 +1529,31 @@ std::optional<std::vector<Variant>> ReadDistinctDirect(Database& db, std::string
                     throw NotCovered{};
             }
         }
+        CountRead();
         return values;
-    } catch (const NotCovered&) {
-        return std::nullopt;
-    } catch (const DbError&) {
-        return std::nullopt;
+    } catch (const NotCovered& e) {
+        reason = e.why;
+    } catch (const DbError& e) {
+        reason = e.description();
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        reason = kNoMemory;
     }
+    LeaveToSqlite(jetSql, reason);
+    return std::nullopt;
+}
+
+DirectMode DirectQueryMode() {
+    const char* setting = std::getenv("MORVAX_DIRECT_QUERIES");
+    if (setting == nullptr) {
+        return DirectMode::On;
+    }
+    const std::string_view value(setting);
+    return value == "0" ? DirectMode::Off : value == "strict" ? DirectMode::Strict : DirectMode::On;
+}
+
+DirectQueryCounts DirectQueryStatistics() {
+    const std::lock_guard lock(countsMutex);
+    return counts;
 }
 
 std::optional<DirectResult> ReadNamedQueryDirect(Database& db, std::string_view name,
@@ -1516,20 +1562,33 @@ std::optional<DirectResult> ReadNamedQueryDirect(Database& db, std::string_view 
     if (!DirectQueriesEnabled() || !db.IsOpen() || db.IsServer()) {
         return std::nullopt;
     }
+    std::string reason;
     try {
-        const std::string jetSql = GetQuerySql(db, name);
+        std::string jetSql;
+        try {
+            jetSql = GetQuerySql(db, name);
+        } catch (const DbError& e) {
+            if (e.code() == kItemNotFound) {
+                return std::nullopt;  // a table, not a named query: SQLite reads it
+            }
+            throw;
+        }
         std::optional<DirectPlan> plan = detail::ParseDirectPlan(jetSql);
         if (!plan) {
-            return std::nullopt;
+            throw NotCovered{kOtherShape};
         }
-        return DirectResult(Run(db, name, jetSql, *plan, orderBy));
-    } catch (const NotCovered&) {
-        return std::nullopt;
-    } catch (const DbError&) {
-        return std::nullopt;  // SQLite reports it when it reads the view
+        DirectResult result(Run(db, name, jetSql, *plan, orderBy));
+        CountRead();
+        return result;
+    } catch (const NotCovered& e) {
+        reason = e.why;
+    } catch (const DbError& e) {
+        reason = e.description();  // SQLite reports it when it reads the view
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        reason = kNoMemory;
     }
+    LeaveToSqlite(name, reason);
+    return std::nullopt;
 }
 
 }  // namespace morvax::db

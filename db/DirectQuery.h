@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,10 +50,28 @@ class DirectResult {
     std::shared_ptr<const Data> data_;
 };
 
+// How the engine's own plan is used, from MORVAX_DIRECT_QUERIES: "0" turns it off (SQLite
+// reads every view); unset or any other value, it reads the statements it covers and leaves
+// the rest to SQLite; "strict" makes leaving a statement to SQLite an error (DbError naming
+// the query and why), so that tests and benchmarks cannot pass on SQLite's plan unnoticed.
+enum class DirectMode { Off, On, Strict };
+[[nodiscard]] DirectMode DirectQueryMode();
+
+// What the plan did in this process: statements it read, statements it left to SQLite (a
+// shape or a value it does not cover, or a failure; not those of a server or of mode Off),
+// and why it left the last one.
+struct DirectQueryCounts {
+    std::uint64_t read = 0;
+    std::uint64_t leftToSqlite = 0;
+    std::string lastReason;
+};
+[[nodiscard]] DirectQueryCounts DirectQueryStatistics();
+
 // The rows of the named query `name`, in its own order, or ordered by the view's columns
 // `orderBy` first when any are given. nullopt when the engine leaves it to SQLite: no such
 // named query, a statement of another shape, values it does not expect, a failure, or
-// MORVAX_DIRECT_QUERIES=0 in the environment.
+// MORVAX_DIRECT_QUERIES=0 in the environment. Throws DbError instead of leaving a statement to
+// SQLite in mode Strict.
 [[nodiscard]] std::optional<DirectResult> ReadNamedQueryDirect(
     Database& db, std::string_view name, const std::vector<std::string>& orderBy = {});
 

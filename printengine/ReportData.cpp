@@ -62,8 +62,13 @@ std::vector<int> FieldColumns(const DataSource& source, const std::vector<std::s
 // A report's named query read by the engine's own plan, when it has one for it.
 std::optional<RowSet> FetchDirect(db::Database& database, const DataSource& source,
                                   const std::vector<std::string>& fields) {
-    std::optional<db::DirectResult> result =
-        db::ReadNamedQueryDirect(database, source.object, source.orderBy);
+    std::optional<db::DirectResult> result;
+    try {
+        result = db::ReadNamedQueryDirect(database, source.object, source.orderBy);
+    } catch (const db::DbError& e) {  // the plan's strict mode
+        throw ReportError("no se pueden leer los datos de \"" + source.object +
+                          "\": " + e.description());
+    }
     if (!result) {
         return std::nullopt;
     }

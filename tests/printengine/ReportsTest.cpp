@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "TestDatabase.h"
+#include "db/DirectQuery.h"
 #include "db/DomainNames.h"
 #include "printengine/RenderToFile.h"
 #include "printengine/ReportDefinition.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace morvax::printengine {
 namespace {
@@ -130,7 +134,11 @@ const ReportCase kReports[] = {
       {"Total general", "", "3", "2100"}}},
 };
 
+// In strict mode, so that a report read by SQLite instead of the engine's own plan fails; and
+// the plan counts the reads (once the print engine stopped asking it and nothing noticed).
 TEST(ShippedReports, RowsAndTotalsThroughCsv) {
+    const test::ScopedEnvironment strict("MORVAX_DIRECT_QUERIES", "strict");
+    const std::uint64_t readBefore = db::DirectQueryStatistics().read;
     for (const ReportCase& c : kReports) {
         SCOPED_TRACE(c.file);
         Fixture f;
@@ -140,6 +148,7 @@ TEST(ShippedReports, RowsAndTotalsThroughCsv) {
         }
         EXPECT_EQ(f.Csv(c.file), c.expected);
     }
+    EXPECT_EQ(db::DirectQueryStatistics().read - readBefore, std::size(kReports));
 }
 
 TEST(ShippedReports, InternationalDomainsListsTheWholeTable) {

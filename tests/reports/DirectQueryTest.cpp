@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "db/DatabaseLocation.h"
+#include "db/DbError.h"
 #include "db/DirectQuery.h"
 #include "db/JetDialect.h"
 #include "db/QueryDefs.h"
 #include "db/Statement.h"
 #include "reports/ReportStatements.h"
 #include "tests/reports/ReportTestSupport.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace morvax {
 namespace {
@@ -455,10 +457,43 @@ TEST_F(DirectQuery, OtherShapesAndTheSettingLeaveTheReadingToSqlite) {
     EXPECT_FALSE(db::ReadNamedQueryDirect(DatabaseConnection, "NoSuchQuery").has_value());
 
     db::SetQuerySql(DatabaseConnection, "MensajesPorDominios", DomainReportStatement(sent));
-    setenv("MORVAX_DIRECT_QUERIES", "0", 1);
-    EXPECT_FALSE(db::ReadNamedQueryDirect(DatabaseConnection, "MensajesPorDominios").has_value());
-    unsetenv("MORVAX_DIRECT_QUERIES");
+    {
+        const test::ScopedEnvironment off("MORVAX_DIRECT_QUERIES", "0");
+        EXPECT_FALSE(
+            db::ReadNamedQueryDirect(DatabaseConnection, "MensajesPorDominios").has_value());
+    }
     EXPECT_TRUE(db::ReadNamedQueryDirect(DatabaseConnection, "MensajesPorDominios").has_value());
+}
+
+// Every statement left to SQLite is counted with its reason, and in strict mode it is an
+// error naming the query: a fallback cannot pass a test or a benchmark unnoticed. A table read
+// by its name is no fallback.
+TEST_F(DirectQuery, LeavingAStatementToSqliteIsCountedAndStrictModeRefusesIt) {
+    const StatementChoice sent{Direction::Sent, TestRange(), false, false, ""};
+    std::string leftJoin = DomainReportStatement(sent);
+    leftJoin.replace(leftJoin.find("INNER JOIN localdomains"), 10, "LEFT JOIN");
+    db::SetQuerySql(DatabaseConnection, "MensajesPorDominios", leftJoin);
+
+    const db::DirectQueryCounts before = db::DirectQueryStatistics();
+    EXPECT_FALSE(db::ReadNamedQueryDirect(DatabaseConnection, "MensajesPorDominios"));
+    EXPECT_FALSE(db::ReadNamedQueryDirect(DatabaseConnection, "emails"));
+    db::DirectQueryCounts after = db::DirectQueryStatistics();
+    EXPECT_EQ(after.leftToSqlite, before.leftToSqlite + 1);
+    EXPECT_EQ(after.read, before.read);
+    EXPECT_NE(after.lastReason.find("MensajesPorDominios"), std::string::npos);
+
+    const test::ScopedEnvironment strict("MORVAX_DIRECT_QUERIES", "strict");
+    try {
+        (void)db::ReadNamedQueryDirect(DatabaseConnection, "MensajesPorDominios");
+        ADD_FAILURE() << "strict mode let the statement go to SQLite";
+    } catch (const db::DbError& e) {
+        EXPECT_NE(e.description().find("\"MensajesPorDominios\""), std::string::npos)
+            << e.description();
+    }
+    EXPECT_FALSE(db::ReadNamedQueryDirect(DatabaseConnection, "emails"));
+    db::SetQuerySql(DatabaseConnection, "MensajesPorDominios", DomainReportStatement(sent));
+    EXPECT_TRUE(db::ReadNamedQueryDirect(DatabaseConnection, "MensajesPorDominios"));
+    EXPECT_EQ(db::DirectQueryStatistics().read, after.read + 1);
 }
 
 TEST_F(DirectQuery, SizeStoredAsTextLeavesTheUsersPageToSqlite) {
