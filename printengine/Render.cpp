@@ -207,19 +207,42 @@ void PageRenderer::DrawPage(cairo_t* cr, const Page& page) {
     cairo_rectangle(cr, 0, 0, impl_->document.width, impl_->document.height);
     cairo_fill(cr);
     for (std::size_t i = 0; i < page.items.size(); ++i) {
-        // Runs of boxes in one colour (the stripes of a table) are filled as one path.
+        // Runs of boxes in one colour (the stripes of a table) are drawn as one path.
         if (const auto* box = std::get_if<BoxItem>(&page.items[i])) {
-            cairo_set_source_rgb(cr, box->fill.r, box->fill.g, box->fill.b);
-            cairo_rectangle(cr, box->x, box->y, box->width, box->height);
-            while (i + 1 < page.items.size()) {
-                const auto* next = std::get_if<BoxItem>(&page.items[i + 1]);
+            std::size_t end = i + 1;
+            bool alike = true;  // one left edge, width and height: stripes
+            while (end < page.items.size()) {
+                const auto* next = std::get_if<BoxItem>(&page.items[end]);
                 if (next == nullptr || !(next->fill == box->fill)) {
                     break;
                 }
-                cairo_rectangle(cr, next->x, next->y, next->width, next->height);
-                ++i;
+                alike = alike && next->x == box->x && next->width == box->width &&
+                        next->height == box->height;
+                ++end;
             }
-            cairo_fill(cr);
+            cairo_set_source_rgb(cr, box->fill.r, box->fill.g, box->fill.b);
+            if (alike && end - i > 1) {
+                // Stripes as lines as thick as a stripe with square ends: the same pixels,
+                // half the coordinates for the PDF writer to print.
+                cairo_save(cr);
+                cairo_set_line_width(cr, box->height);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+                for (std::size_t k = i; k < end; ++k) {
+                    const BoxItem& stripe = std::get<BoxItem>(page.items[k]);
+                    const double middle = stripe.y + stripe.height / 2;
+                    cairo_move_to(cr, stripe.x, middle);
+                    cairo_line_to(cr, stripe.x + stripe.width, middle);
+                }
+                cairo_stroke(cr);
+                cairo_restore(cr);
+            } else {
+                for (std::size_t k = i; k < end; ++k) {
+                    const BoxItem& part = std::get<BoxItem>(page.items[k]);
+                    cairo_rectangle(cr, part.x, part.y, part.width, part.height);
+                }
+                cairo_fill(cr);
+            }
+            i = end - 1;
             continue;
         }
         if (const auto* column = std::get_if<TextColumn>(&page.items[i])) {
