@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (a == "--version") {
-            std::puts("morvax-cli (MORVAX - Bitácoras SENDMAIL) versión 3.2");
+            std::puts("morvax-cli (MORVAX - Bitácoras SENDMAIL) versión " MORVAX_VERSION);
             return 0;
         }
         if (a == "--db") {
