@@ -112,21 +112,8 @@ std::string TextOf(wxWindow* parent, int id) {
     return window == nullptr ? std::string("<missing>") : ui::ToUtf8(window->GetLabel());
 }
 
-namespace {
-fs::path NewFolder() {
-    static int counter = 0;
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path folder =
-        fs::temp_directory_path() / ("morvax-gui-" + std::to_string(::getpid()) + "-" +
-                                     std::to_string(++counter) + "-" + (test ? test->name() : "x"));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-}  // namespace
-
 MainWindowTest::MainWindowTest()
-    : folder_(NewFolder()),
+    : folder_("morvax-gui"),
       registry(RegistryStore::InFolder((folder_ / "registry").string())),
       services{prompts, fileDialogs, registry, "morvax"} {
     CreateTestDatabase(DatabaseFile());
@@ -138,8 +125,6 @@ MainWindowTest::~MainWindowTest() {
     Stop();
     DatabaseConnection.Close();
     databasePath.clear();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
 }
 
 namespace {
@@ -168,7 +153,7 @@ CMainDlg& MainWindowTest::Start() {
 }
 
 CMainDlg& MainWindowTest::Start(std::vector<PageSlot> table) {
-    main_ = new CMainDlg(services, std::move(table), folder_.string(), printEngine);
+    main_ = new CMainDlg(services, std::move(table), folder_.Path().string(), printEngine);
     main_->OnInitDialog();
     main_->Show();
     Flush();

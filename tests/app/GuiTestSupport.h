@@ -20,6 +20,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/PageServices.h"
 #include "tests/reports/ReportTestSupport.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax::test {
 
@@ -84,7 +85,7 @@ class MainWindowTest : public ::testing::Test {
     // Destroys the main window (its pages go with it).
     void Stop();
 
-    [[nodiscard]] const std::filesystem::path& Folder() const { return folder_; }
+    [[nodiscard]] const std::filesystem::path& Folder() const { return folder_.Path(); }
     [[nodiscard]] std::filesystem::path DatabaseFile() const { return folder_ / "MORVAX.mdb"; }
     // The window of the page shown, as `Page`, or nullptr.
     template <typename Page>
@@ -96,7 +97,7 @@ class MainWindowTest : public ::testing::Test {
     static constexpr const char* kTitle = "MORVAX - Bitácoras SENDMAIL";
     static constexpr const char* kKey = "Software\\Vornakitema\\MORVAX - Bitácoras SENDMAIL";
 
-    std::filesystem::path folder_;
+    TempFolder folder_;
     ScriptedPrompts prompts;
     ScriptedFileDialogs fileDialogs;
     RegistryStore registry;

@@ -89,13 +89,29 @@ TEST(ConcurrentDelete, EveryMessageCountedAsNewIsInTheFileWhateverTheMoment) {
         0);
     const fs::path reference = dir / "reference.mdb";
     test::CreateTestDatabase(reference);
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(RunCli({"--db", reference.string(), "import", log}, dir / "reference.out"), 0);
+    const long long importMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - started)
+                                   .count();
     const long long all = Count(reference, "SELECT count(*) FROM emails");
     ASSERT_GT(all, 10000);
 
     const bool root = ::geteuid() == 0;
     int overlapped = 0;
-    for (const int delayMs : {0, 50, 200, 500}) {
+    // Deletions from the start to the middle of an import as long as the reference one. A
+    // deletion may still wait for the whole import when the other core is busy, so the later
+    // moments are tried only until one deletion has run inside an import.
+    const long long delays[] = {0,
+                                importMs / 8,
+                                importMs / 4,
+                                importMs / 2,
+                                importMs / 16,
+                                3 * importMs / 8,
+                                importMs / 3,
+                                3 * importMs / 4};
+    for (std::size_t run = 0; run < std::size(delays) && (run < 4 || overlapped == 0); ++run) {
+        const long long delayMs = delays[run];
         SCOPED_TRACE("delete after " + std::to_string(delayMs) + " ms");
         const fs::path file = dir / ("MORVAX-" + std::to_string(delayMs) + ".mdb");
         test::CreateTestDatabase(file);

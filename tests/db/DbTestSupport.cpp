@@ -16,21 +16,6 @@ namespace morvax::db::test {
 
 namespace fs = std::filesystem;
 
-ScratchDir::ScratchDir() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("morvax-db-" + std::to_string(random()));
-    fs::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (const auto& entry : fs::directory_iterator(path_, ec)) {
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::remove_all(path_, ec);
-}
-
 Database CreateAndOpen(const fs::path& path) {
     CreateDatabaseFile(path, ConnectString);
     Database db;

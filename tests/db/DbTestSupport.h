@@ -8,25 +8,12 @@
 
 #include "db/Database.h"
 #include "platform/DateTime.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax::db::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    [[nodiscard]] std::filesystem::path operator/(std::string_view name) const {
-        return path_ / name;
-    }
-    [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using ScratchDir = morvax::test::TempFolder;
 
 // A complete database (as mkdb writes it) at `path`, opened with the program's password.
 [[nodiscard]] Database CreateAndOpen(const std::filesystem::path& path);

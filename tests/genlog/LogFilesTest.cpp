@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/TestFolder.h"
 #include "tools/genlog/LogFiles.h"
 
 namespace morvax::genlog {
@@ -213,16 +214,6 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 class GenlogProgram : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::filesystem::temp_directory_path() /
-                  (std::string("genlog-test-") + info->name() + "-" +
-                   std::to_string(std::hash<std::string>{}(GENLOG_PROGRAM)));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     int Run(const std::string& arguments) {
         const std::string command = std::string("'") + GENLOG_PROGRAM + "' " + arguments + " >'" +
                                     (folder_ / "stdout").string() + "' 2>'" +
@@ -231,7 +222,8 @@ class GenlogProgram : public ::testing::Test {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::filesystem::path folder_;
+    const test::TempFolder temp_{"genlog-test"};
+    const std::filesystem::path folder_ = temp_.Path();
 };
 
 TEST_F(GenlogProgram, WritesTheGeneratedLinesSilently) {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "import/LogReader.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax {
 namespace {
@@ -29,21 +30,14 @@ const std::string kFormats[] = {"gzip", "bzip2", "xz", "zstd"};
 
 class TempDir {
   public:
-    TempDir() {
-        static int counter = 0;
-        path_ = fs::temp_directory_path() / ("morvax-logreader-" + std::to_string(::getpid()) +
-                                             "-" + std::to_string(counter++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string Path(const std::string& name) const { return (path_ / name).string(); }
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
     std::string Write(const std::string& name, const std::string& bytes) const {
         std::ofstream(Path(name), std::ios::binary) << bytes;
         return Path(name);
     }
 
   private:
-    fs::path path_;
+    test::TempFolder folder_{"morvax-logreader"};
 };
 
 // `text` compressed by the format's own command-line tool, as a log rotation would leave it.

@@ -2,6 +2,7 @@
 // Where the program's files are: beside the executable, or PREFIX/share/morvax for an
 // installed PREFIX/bin/NAME; and the user's data folder from the XDG variables.
 #include "platform/ProgramInfo.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,22 +16,22 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ProgramInfo, ProgramFolderOfInstalledAndBuiltPrograms) {
-    const fs::path root =
-        fs::temp_directory_path() / ("morvax-prefix-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "usr" / "bin");
-    fs::create_directories(root / "build" / "bin");
-    fs::create_directories(root / "opt" / "morvax");
-    // Before the data folder exists, usr/bin is a folder like any other.
-    EXPECT_EQ(ProgramFolderOf(root / "usr" / "bin" / "morvax-cli"), root / "usr" / "bin");
-    fs::create_directories(root / "usr" / "share" / "morvax");
-    fs::create_directories(root / "opt" / "share" / "morvax");
-    EXPECT_EQ(ProgramFolderOf(root / "usr" / "bin" / "morvax-cli"),
-              root / "usr" / "share" / "morvax");
-    EXPECT_EQ(ProgramFolderOf(root / "build" / "bin" / "morvax"), root / "build" / "bin");
-    // Only a folder named bin is an installed program's.
-    EXPECT_EQ(ProgramFolderOf(root / "opt" / "morvax" / "morvax"), root / "opt" / "morvax");
-    fs::remove_all(root);
+    {
+        const test::TempFolder prefix("morvax-prefix");
+        const fs::path& root = prefix.Path();
+        fs::create_directories(root / "usr" / "bin");
+        fs::create_directories(root / "build" / "bin");
+        fs::create_directories(root / "opt" / "morvax");
+        // Before the data folder exists, usr/bin is a folder like any other.
+        EXPECT_EQ(ProgramFolderOf(root / "usr" / "bin" / "morvax-cli"), root / "usr" / "bin");
+        fs::create_directories(root / "usr" / "share" / "morvax");
+        fs::create_directories(root / "opt" / "share" / "morvax");
+        EXPECT_EQ(ProgramFolderOf(root / "usr" / "bin" / "morvax-cli"),
+                  root / "usr" / "share" / "morvax");
+        EXPECT_EQ(ProgramFolderOf(root / "build" / "bin" / "morvax"), root / "build" / "bin");
+        // Only a folder named bin is an installed program's.
+        EXPECT_EQ(ProgramFolderOf(root / "opt" / "morvax" / "morvax"), root / "opt" / "morvax");
+    }
     // The tests run from the build tree.
     EXPECT_FALSE(ProgramInstalled());
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/RegistryStore.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax {
 namespace {
@@ -15,13 +16,8 @@ namespace fs = std::filesystem;
 
 class RegistryStoreTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("morvax-reg-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    const test::TempFolder folder_{"morvax-reg"};
+    const fs::path dir_ = folder_.Path();
     const std::string key_ = "Software\\Vornakitema\\MORVAX - Bitácoras SENDMAIL";
 };
 

@@ -56,18 +56,6 @@ constexpr const char* kReceivedJoin =
 
 }  // namespace
 
-TempFolder::TempFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("morvax-print-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 db::Database OpenForWriting(const std::filesystem::path& path) {
     db::Database database;
     database.Open(path, Connect());

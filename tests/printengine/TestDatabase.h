@@ -10,23 +10,14 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax::testing {
 
 inline constexpr std::string_view kTestPassword = "qm48t2vxr9d";
 
 // A temporary folder removed with the object.
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using TempFolder = morvax::test::TempFolder;
 
 // Creates the database at `path` with the schema, local domain "ejemplo.cu", the period
 // 05/03/2006 00:00:00 – 31/03/2006 23:59:59 in reportdates, and the messages:

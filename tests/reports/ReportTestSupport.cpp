@@ -20,23 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path NewFolder() {
-    std::random_device random;
-    fs::path folder = fs::temp_directory_path() / ("morvax-reports-" + std::to_string(random()));
-    fs::create_directories(folder);
-    return folder;
-}
-
 // One supplied database per test run, copied for each test: building it takes far longer.
 // Removed when the test program ends.
 struct Template {
-    Template() : folder(NewFolder()) { db::CreateDatabaseFile(File(), ConnectString); }
-    ~Template() {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
+    Template() { db::CreateDatabaseFile(File(), ConnectString); }
     [[nodiscard]] fs::path File() const { return folder / "template.mdb"; }
-    fs::path folder;
+    TempFolder folder{"morvax-reports"};
 };
 
 fs::path TemplateFile() {
@@ -46,7 +35,7 @@ fs::path TemplateFile() {
 
 }  // namespace
 
-ScratchDatabase::ScratchDatabase() : folder_(NewFolder()) {
+ScratchDatabase::ScratchDatabase() : folder_("morvax-reports") {
     fs::copy_file(TemplateFile(), File());
     DatabaseConnection.Close();
     databasePath = File().string();
@@ -60,8 +49,6 @@ ScratchDatabase::ScratchDatabase() : folder_(NewFolder()) {
 ScratchDatabase::~ScratchDatabase() {
     DatabaseConnection.Close();
     databasePath.clear();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
 }
 
 fs::path ScratchDatabase::File() const {

@@ -14,6 +14,7 @@
 #include "db/DateRange.h"
 #include "platform/DateTime.h"
 #include "reports/ReportLauncher.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax::test {
 
@@ -26,11 +27,11 @@ class ScratchDatabase {
     ScratchDatabase(const ScratchDatabase&) = delete;
     ScratchDatabase& operator=(const ScratchDatabase&) = delete;
 
-    [[nodiscard]] const std::filesystem::path& Folder() const { return folder_; }
+    [[nodiscard]] const std::filesystem::path& Folder() const { return folder_.Path(); }
     [[nodiscard]] std::filesystem::path File() const;
 
   private:
-    std::filesystem::path folder_;
+    TempFolder folder_;
 };
 
 // Stores a message: its emails row and one rcpts row per recipient. An address without '@'
