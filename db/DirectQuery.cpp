@@ -297,8 +297,20 @@ void ReturnFreedMemory() {
 
 // Vectors grown row by row hold up to twice their rows; a result of millions of rows keeps
 // them for as long as the report lives, so they are cut to size once read.
-template <typename Rows>
-void FitToSize(Rows& rows) {
+void FitToSize(MessageRows& rows) {
+    rows.id.shrink_to_fit();
+    rows.date.shrink_to_fit();
+    rows.dateType.shrink_to_fit();
+    rows.size.shrink_to_fit();
+    rows.sizeNull.shrink_to_fit();
+    for (std::vector<std::uint32_t>& texts : rows.text) {
+        texts.shrink_to_fit();
+    }
+}
+
+void FitToSize(RecipientRows& rows) {
+    rows.emailId.shrink_to_fit();
+    rows.emailIdNull.shrink_to_fit();
     for (std::vector<std::uint32_t>& texts : rows.text) {
         texts.shrink_to_fit();
     }
@@ -354,11 +366,6 @@ MessageRows ReadMessages(Database& db, const DirectPlan& plan, const FieldSet& n
         }
         InternTextFields(s, 3, needed, MessageField::FromUser, rows);
     }
-    rows.id.shrink_to_fit();
-    rows.date.shrink_to_fit();
-    rows.dateType.shrink_to_fit();
-    rows.size.shrink_to_fit();
-    rows.sizeNull.shrink_to_fit();
     FitToSize(rows);
     RankFields(rows, ranked, MessageField::FromUser);
     return rows;
@@ -380,8 +387,6 @@ RecipientRows ReadRecipients(Database& db, const FieldSet& needed, const FieldSe
         ReadOptionalInteger(s, 0, rows.emailId, rows.emailIdNull);
         InternTextFields(s, 1, needed, MessageField::ToUser, rows);
     }
-    rows.emailId.shrink_to_fit();
-    rows.emailIdNull.shrink_to_fit();
     FitToSize(rows);
     RankFields(rows, ranked, MessageField::ToUser);
     return rows;
@@ -843,10 +848,8 @@ struct SortKey {
     bool descending = false;
 };
 
-// Sorts (key, row) pairs by key, 16 bits a pass from the lowest; stable, so rows with equal
-// keys keep their order.
-// Stable LSD radix sort of `items` on bits [firstBit, lastBit) of keyOf(item), the bits above
-// being zero.
+// Sorts `items` on bits [firstBit, lastBit) of keyOf(item) (the bits above being zero), 16 bits
+// a pass from the lowest; stable, so items with equal keys keep their order.
 template <typename Item, typename KeyOf>
 void RadixSortBy(std::vector<Item>& items, int firstBit, int lastBit, KeyOf keyOf) {
     constexpr int kDigitBits = 16;
@@ -871,6 +874,7 @@ void RadixSortBy(std::vector<Item>& items, int firstBit, int lastBit, KeyOf keyO
     }
 }
 
+// (key, row) pairs by key.
 void RadixSort(std::vector<std::pair<std::uint64_t, std::uint32_t>>& items, int bits) {
     RadixSortBy(items, 0, bits, [](const auto& item) { return item.first; });
 }
@@ -1463,6 +1467,29 @@ void LeaveToSqlite(std::string_view name, const std::string& reason) {
     }
 }
 
+// What `read` gives for the statement `name`, counted as read by the plan; nullopt, counted as
+// left to SQLite, when it throws what the plan does not cover, a failure or a lack of memory
+// (SQLite then reports the failure when it reads the view).
+template <typename Read>
+auto ReadThroughPlan(std::string_view name, Read read) -> decltype(read()) {
+    std::string reason;
+    try {
+        auto result = read();
+        if (result) {
+            CountRead();
+        }
+        return result;
+    } catch (const NotCovered& e) {
+        reason = e.why;
+    } catch (const DbError& e) {
+        reason = e.description();
+    } catch (const std::bad_alloc&) {
+        reason = kNoMemory;
+    }
+    LeaveToSqlite(name, reason);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::vector<Variant>> ReadDistinctDirect(Database& db, std::string_view jetSql) {
@@ -1470,8 +1497,7 @@ std::optional<std::vector<Variant>> ReadDistinctDirect(Database& db, std::string
     if (!DirectQueriesEnabled() || !db.IsOpen() || db.IsServer()) {
         return std::nullopt;
     }
-    std::string reason;
-    try {
+    return ReadThroughPlan(jetSql, [&]() -> std::optional<std::vector<Variant>> {
         std::optional<detail::DistinctPlan> plan = detail::ParseDistinctPlan(jetSql);
         if (!plan) {
             throw NotCovered{kOtherShape};
@@ -1529,17 +1555,8 @@ std::optional<std::vector<Variant>> ReadDistinctDirect(Database& db, std::string
                     throw NotCovered{};
             }
         }
-        CountRead();
         return values;
-    } catch (const NotCovered& e) {
-        reason = e.why;
-    } catch (const DbError& e) {
-        reason = e.description();
-    } catch (const std::bad_alloc&) {
-        reason = kNoMemory;
-    }
-    LeaveToSqlite(jetSql, reason);
-    return std::nullopt;
+    });
 }
 
 DirectMode DirectQueryMode() {
@@ -1562,8 +1579,7 @@ std::optional<DirectResult> ReadNamedQueryDirect(Database& db, std::string_view 
     if (!DirectQueriesEnabled() || !db.IsOpen() || db.IsServer()) {
         return std::nullopt;
     }
-    std::string reason;
-    try {
+    return ReadThroughPlan(name, [&]() -> std::optional<DirectResult> {
         std::string jetSql;
         try {
             jetSql = GetQuerySql(db, name);
@@ -1577,18 +1593,8 @@ std::optional<DirectResult> ReadNamedQueryDirect(Database& db, std::string_view 
         if (!plan) {
             throw NotCovered{kOtherShape};
         }
-        DirectResult result(Run(db, name, jetSql, *plan, orderBy));
-        CountRead();
-        return result;
-    } catch (const NotCovered& e) {
-        reason = e.why;
-    } catch (const DbError& e) {
-        reason = e.description();  // SQLite reports it when it reads the view
-    } catch (const std::bad_alloc&) {
-        reason = kNoMemory;
-    }
-    LeaveToSqlite(name, reason);
-    return std::nullopt;
+        return DirectResult(Run(db, name, jetSql, *plan, orderBy));
+    });
 }
 
 }  // namespace morvax::db
