@@ -14,10 +14,10 @@
 
 #include "db/DatabaseLocation.h"
 #include "db/DbError.h"
-#include "db/DirectQuery.h"
 #include "db/JetDialect.h"
 #include "db/Statement.h"
 #include "platform/UserPrompts.h"
+#include "query/ReportQuery.h"
 #include "reports/DomainReports.h"
 #include "reports/ReportLauncher.h"
 #include "reports/UserReports.h"
@@ -48,7 +48,7 @@ class ReadingLauncher : public morvax::ReportLauncher {
         const auto start = Clock::now();
         rows = 0;
         direct = false;
-        auto result = morvax::db::ReadNamedQueryDirect(morvax::DatabaseConnection, query);
+        auto result = morvax::query::ReadReportQuery(morvax::DatabaseConnection, query);
         readySeconds = Seconds(start);
         if (result) {
             direct = true;
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         std::size_t rows = 0;
         for (int i = 0; i < 5; ++i) {
             const auto start = Clock::now();
-            auto result = db::ReadNamedQueryDirect(DatabaseConnection, name);
+            auto result = query::ReadReportQuery(DatabaseConnection, name);
             times.push_back(Seconds(start));
             if (!result) {
                 std::fprintf(stderr, "%s: no plan of its own\n", name.c_str());

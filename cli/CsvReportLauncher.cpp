@@ -8,10 +8,10 @@
 
 #include "db/DatabaseLocation.h"
 #include "db/DbError.h"
-#include "db/DirectQuery.h"
 #include "db/Recordset.h"
 #include "db/VariantToText.h"
 #include "printengine/CsvExport.h"
+#include "query/ReportQuery.h"
 
 namespace morvax::cli {
 
@@ -141,8 +141,8 @@ void CsvReportLauncher::ShowReport(std::string_view reportFile, std::string_view
         std::vector<std::string> fields;
         // The engine's own plan reads the report queries fast and keeps their rows compact;
         // whatever it leaves goes through SQLite's cursor, row by row.
-        if (std::optional<db::DirectResult> direct =
-                db::ReadNamedQueryDirect(DatabaseConnection, *source)) {
+        if (std::optional<query::ReportRows> direct =
+                query::ReadReportQuery(DatabaseConnection, *source)) {
             const std::vector<std::string>& names = direct->ColumnNames();
             for (const std::string& name : names) {
                 fields.push_back(printengine::SpreadsheetText(name));

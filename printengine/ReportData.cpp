@@ -10,10 +10,10 @@
 
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "db/DirectQuery.h"
 #include "db/Statement.h"
 #include "printengine/Formatting.h"
 #include "printengine/ReportDefinition.h"
+#include "query/ReportQuery.h"
 
 namespace morvax::printengine {
 
@@ -62,9 +62,9 @@ std::vector<int> FieldColumns(const DataSource& source, const std::vector<std::s
 // A report's named query read by the engine's own plan, when it has one for it.
 std::optional<RowSet> FetchDirect(db::Database& database, const DataSource& source,
                                   const std::vector<std::string>& fields) {
-    std::optional<db::DirectResult> result;
+    std::optional<query::ReportRows> result;
     try {
-        result = db::ReadNamedQueryDirect(database, source.object, source.orderBy);
+        result = query::ReadReportQuery(database, source.object, source.orderBy);
     } catch (const db::DbError& e) {  // the plan's strict mode
         throw ReportError("no se pueden leer los datos de \"" + source.object +
                           "\": " + e.description());
@@ -87,7 +87,7 @@ int RowSet::IndexOf(std::string_view name) const {
     return -1;
 }
 
-RowSet::RowSet(std::vector<std::string> names, db::DirectResult result, std::vector<int> columns)
+RowSet::RowSet(std::vector<std::string> names, query::ReportRows result, std::vector<int> columns)
     : names_(std::move(names)), direct_(std::move(result)), columns_(std::move(columns)) {}
 
 std::size_t RowSet::RowCount() const {

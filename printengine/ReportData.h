@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "db/DirectQuery.h"
 #include "db/Variant.h"
 #include "platform/DateTime.h"
+#include "query/ReportQuery.h"
 
 namespace morvax::db {
 class Database;
@@ -31,7 +31,7 @@ class RowSet {
     RowSet() = default;
     explicit RowSet(std::vector<std::string> names) : names_(std::move(names)) {}
     // Rows read from `result`: field i is the result's column `columns[i]`.
-    RowSet(std::vector<std::string> names, db::DirectResult result, std::vector<int> columns);
+    RowSet(std::vector<std::string> names, query::ReportRows result, std::vector<int> columns);
 
     [[nodiscard]] const std::vector<std::string>& Names() const { return names_; }
     [[nodiscard]] std::size_t RowCount() const;
@@ -53,7 +53,7 @@ class RowSet {
   private:
     std::vector<std::string> names_;
     std::vector<db::Variant> values_;
-    std::optional<db::DirectResult> direct_;
+    std::optional<query::ReportRows> direct_;
     std::vector<int> columns_;
 };
 

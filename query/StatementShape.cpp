@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Reading a report statement's shape from its Jet tokens. Every rule says what it accepts; the
 // first token it does not expect ends the reading with no plan.
-#include "db/DirectPlan.h"
+#include "query/StatementShape.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,19 @@
 #include "db/JetDialect.h"
 #include "db/JetTokens.h"
 
-namespace morvax::db::detail {
+namespace morvax::query {
+
+using db::DbError;
+using db::ParseJetDate;
+using db::detail::EqualsNoCase;
+using db::detail::IsSymbol;
+using db::detail::IsWord;
+using db::detail::MatchingParen;
+using db::detail::NameOf;
+using db::detail::Token;
+using db::detail::Tokenize;
+using db::detail::TokenKind;
+using db::detail::TokenList;
 
 namespace {
 
@@ -64,7 +76,7 @@ class Reader {
   public:
     explicit Reader(const std::vector<Token>& tokens) : t_(tokens) {}
 
-    std::optional<DirectPlan> Read() {
+    std::optional<ReportShape> Read() {
         if (!Word("SELECT")) {
             return std::nullopt;
         }
@@ -114,7 +126,7 @@ class Reader {
             plan_.items.push_back(std::move(*item));
         }
         at_ = end;
-        return Consistent() ? std::optional<DirectPlan>(std::move(plan_)) : std::nullopt;
+        return Consistent() ? std::optional<ReportShape>(std::move(plan_)) : std::nullopt;
     }
 
   private:
@@ -385,7 +397,7 @@ class Reader {
     const std::vector<Token>& t_;
     std::size_t at_ = 0;
     int joinedView_ = 0;
-    DirectPlan plan_;
+    ReportShape plan_;
 };
 
 // The text columns of the two message tables, as the distinct user list may name them.
@@ -412,7 +424,7 @@ std::optional<std::string> TableColumn(std::string_view table, std::string_view 
 
 }  // namespace
 
-std::optional<DistinctPlan> ParseDistinctPlan(std::string_view jetSql) {
+std::optional<LocalUsersShape> ParseLocalUsersShape(std::string_view jetSql) {
     TokenList list;
     try {
         list = Tokenize(jetSql);
@@ -451,7 +463,7 @@ std::optional<DistinctPlan> ParseDistinctPlan(std::string_view jetSql) {
         !name(i + 1)) {
         return std::nullopt;
     }
-    DistinctPlan plan;
+    LocalUsersShape plan;
     plan.table = std::string(NameOf(t[i + 1]));
     i += 2;
     if (i + 3 >= t.size() || !IsWord(t[i], "INNER") || !IsWord(t[i + 1], "JOIN") || !name(i + 2) ||
@@ -518,7 +530,7 @@ std::vector<std::string_view> LookupColumns(LookupTable table) {
     return {"domain", "name"};
 }
 
-std::optional<DirectPlan> ParseDirectPlan(std::string_view jetSql) {
+std::optional<ReportShape> ParseReportShape(std::string_view jetSql) {
     try {
         TokenList list = Tokenize(jetSql);
         return Reader(list.tokens).Read();
@@ -527,4 +539,4 @@ std::optional<DirectPlan> ParseDirectPlan(std::string_view jetSql) {
     }
 }
 
-}  // namespace morvax::db::detail
+}  // namespace morvax::query

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Internal: the shape of a report's named query, read from its Jet text, for the engine's own
-// plan (DirectQuery.h). It knows the statements the report pages build — the message view
+// plan (ReportQuery.h). It knows the statements the report pages build — the message view
 // `mensajes` joined to the local domains, the selected users, hosts or domains and the country
 // names, a date range, a size threshold, grouping with COUNT and SUM, an order — and nothing
 // else: any other text gives no plan, and the view runs through SQLite as always.
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace morvax::db::detail {
+namespace morvax::query {
 
 // The columns of the message view, in its order.
 enum class MessageField : std::uint8_t {
@@ -43,7 +43,7 @@ enum class LookupTable : std::uint8_t { LocalDomains, Users, Hosts, Countries };
 
 // A column of the view or of a joined table.
 struct ColumnRef {
-    int join = -1;  // -1: the message view; otherwise the index into DirectPlan::joins
+    int join = -1;  // -1: the message view; otherwise the index into ReportShape::joins
     MessageField field = MessageField::Date;
     int column = 0;  // of the joined table
 
@@ -71,7 +71,7 @@ struct OrderKey {
     bool descending = false;
 };
 
-struct DirectPlan {
+struct ReportShape {
     bool selectAll = false;         // SELECT *
     std::vector<SelectItem> items;  // when not selectAll
     std::vector<Join> joins;        // in the order the statement joins them
@@ -86,16 +86,16 @@ struct DirectPlan {
 };
 
 // The plan of `jetSql`, or nullopt when the statement is not of a shape the plan covers.
-[[nodiscard]] std::optional<DirectPlan> ParseDirectPlan(std::string_view jetSql);
+[[nodiscard]] std::optional<ReportShape> ParseReportShape(std::string_view jetSql);
 
 // The list of a page's local users: "SELECT DISTINCT c FROM t INNER JOIN localdomains ON
 // t.h LIKE '*' + localdomains.localdomain", `t` being `emails` or `rcpts` and `c`, `h` text
 // columns of it.
-struct DistinctPlan {
+struct LocalUsersShape {
     std::string table;
     std::string column;
     std::string hostColumn;
 };
-[[nodiscard]] std::optional<DistinctPlan> ParseDistinctPlan(std::string_view jetSql);
+[[nodiscard]] std::optional<LocalUsersShape> ParseLocalUsersShape(std::string_view jetSql);
 
-}  // namespace morvax::db::detail
+}  // namespace morvax::query

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "db/TextPool.h"
+#include "query/TextPool.h"
 
 #include <cstring>
 
-namespace morvax::db::detail {
+namespace morvax::query {
 
 namespace {
 
@@ -104,4 +104,4 @@ void TextPool::Grow() {
     slots_ = std::move(slots);
 }
 
-}  // namespace morvax::db::detail
+}  // namespace morvax::query

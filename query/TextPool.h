@@ -4,12 +4,13 @@
 // what depends on the text alone is worked out once per distinct text.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-namespace morvax::db::detail {
+namespace morvax::query {
 
 class TextPool {
   public:
@@ -19,6 +20,7 @@ class TextPool {
     std::uint32_t Intern(std::string_view text);
     // The text of a number from Intern; empty for 0.
     [[nodiscard]] std::string_view Text(std::uint32_t id) const {
+        assert(id < Size());
         return {bytes_.data() + offsets_[id], offsets_[id + 1] - offsets_[id]};
     }
     // Numbers in use, 0 included: ids run from 0 to Size() - 1.
@@ -33,4 +35,4 @@ class TextPool {
     std::vector<std::uint64_t> slots_;
 };
 
-}  // namespace morvax::db::detail
+}  // namespace morvax::query

@@ -4,12 +4,12 @@
 
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "db/DirectQuery.h"
 #include "db/QueryDefs.h"
 #include "db/Recordset.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "db/VariantToText.h"
+#include "query/ReportQuery.h"
 #include "reports/ReportStatements.h"
 #include "reports/TargetSelectors.h"
 
@@ -71,7 +71,7 @@ void FillCountryList(db::Database& db, CheckList& list) {
 }
 
 void FillUserList(db::Database& db, Direction direction, CheckList& list) {
-    if (auto users = db::ReadDistinctDirect(db, UserListStatement(direction))) {
+    if (auto users = query::ReadLocalUsers(db, UserListStatement(direction))) {
         for (const db::Variant& user : *users) {
             list.items.push_back({VariantToText(user), {}, true});
         }

@@ -10,10 +10,10 @@
 #include <regex>
 
 #include "TestDatabase.h"
-#include "db/DirectQuery.h"
 #include "db/DomainNames.h"
 #include "printengine/RenderToFile.h"
 #include "printengine/ReportDefinition.h"
+#include "query/ReportQuery.h"
 #include "tests/support/ScopedEnvironment.h"
 
 namespace morvax::printengine {
@@ -138,7 +138,7 @@ const ReportCase kReports[] = {
 // the plan counts the reads (once the print engine stopped asking it and nothing noticed).
 TEST(ShippedReports, RowsAndTotalsThroughCsv) {
     const test::ScopedEnvironment strict("MORVAX_DIRECT_QUERIES", "strict");
-    const std::uint64_t readBefore = db::DirectQueryStatistics().read;
+    const std::uint64_t readBefore = query::ReportPlanStatistics().read;
     for (const ReportCase& c : kReports) {
         SCOPED_TRACE(c.file);
         Fixture f;
@@ -148,7 +148,7 @@ TEST(ShippedReports, RowsAndTotalsThroughCsv) {
         }
         EXPECT_EQ(f.Csv(c.file), c.expected);
     }
-    EXPECT_EQ(db::DirectQueryStatistics().read - readBefore, std::size(kReports));
+    EXPECT_EQ(query::ReportPlanStatistics().read - readBefore, std::size(kReports));
 }
 
 TEST(ShippedReports, InternationalDomainsListsTheWholeTable) {

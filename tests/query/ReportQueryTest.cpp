@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The engine's own reading of the report queries (db/DirectQuery.h) against SQLite's reading of
+// The report plan (query/ReportQuery.h) against SQLite's reading of
 // the same views, on seeded traffic full of awkward cases: texts in mixed case, NULL hosts,
 // users, domains and sizes, hosts that only contain a local domain, hosts under two local
 // domains, local domains with Jet wildcards, duplicate country rows, codes missing from
@@ -17,10 +17,10 @@
 
 #include "db/DatabaseLocation.h"
 #include "db/DbError.h"
-#include "db/DirectQuery.h"
 #include "db/JetDialect.h"
 #include "db/QueryDefs.h"
 #include "db/Statement.h"
+#include "query/ReportQuery.h"
 #include "reports/ReportStatements.h"
 #include "tests/reports/ReportTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -55,7 +55,7 @@ Table SqliteView(const std::string& name, const std::string& orderBy = {}) {
     return table;
 }
 
-Table FromDirect(const db::DirectResult& result) {
+Table FromDirect(const query::ReportRows& result) {
     Table table{result.ColumnNames(), {}};
     for (std::size_t r = 0; r < result.RowCount(); ++r) {
         table.rows.emplace_back();
@@ -305,7 +305,7 @@ class TrafficMaker {
     std::mt19937 engine_;
 };
 
-class DirectQuery : public ::testing::Test {
+class ReportPlan : public ::testing::Test {
   protected:
     void SetUp() override {
         DatabaseConnection.Begin();
@@ -350,7 +350,7 @@ class DirectQuery : public ::testing::Test {
         SCOPED_TRACE(name + ": " + statement);
         db::SetQuerySql(DatabaseConnection, name, statement);
         const Table sqlite = SqliteView(name);
-        const auto direct = db::ReadNamedQueryDirect(DatabaseConnection, name);
+        const auto direct = query::ReadReportQuery(DatabaseConnection, name);
         if (!direct) {
             EXPECT_FALSE(required) << "the engine left a report statement to SQLite";
             return;
@@ -368,7 +368,7 @@ class DirectQuery : public ::testing::Test {
     int compared = 0;
 };
 
-TEST_F(DirectQuery, EveryReportStatementGivesSqlitesRowsInItsOrder) {
+TEST_F(ReportPlan, EveryReportStatementGivesSqlitesRowsInItsOrder) {
     int withRows = 0;
     for (const Page* page : {&kDomains, &kCountries, &kUsers, &kUserDomains, &kUserCountries}) {
         for (Direction direction : {Direction::Sent, Direction::Received}) {
@@ -388,7 +388,7 @@ TEST_F(DirectQuery, EveryReportStatementGivesSqlitesRowsInItsOrder) {
     EXPECT_EQ(withRows, 40);
 }
 
-TEST_F(DirectQuery, RequestedColumnsOrderTheRowsFirst) {
+TEST_F(ReportPlan, RequestedColumnsOrderTheRowsFirst) {
     const struct {
         const Page& page;
         std::string column;
@@ -407,7 +407,7 @@ TEST_F(DirectQuery, RequestedColumnsOrderTheRowsFirst) {
         SCOPED_TRACE(c.column + " over " + statement);
         db::SetQuerySql(DatabaseConnection, c.page.query, statement);
         const Table sqlite = SqliteView(c.page.query, c.column);
-        const auto direct = db::ReadNamedQueryDirect(DatabaseConnection, c.page.query, {c.column});
+        const auto direct = query::ReadReportQuery(DatabaseConnection, c.page.query, {c.column});
         ASSERT_TRUE(direct.has_value());
         const Table mine = FromDirect(*direct);
         ExpectSameRows(mine, sqlite, c.page.grouped);
@@ -417,7 +417,7 @@ TEST_F(DirectQuery, RequestedColumnsOrderTheRowsFirst) {
 }
 
 // Keys of view texts and of a lookup column, some of them descending: one pass of ranks.
-TEST_F(DirectQuery, DescendingKeysCountDownAsSqliteOrdersThem) {
+TEST_F(ReportPlan, DescendingKeysCountDownAsSqliteOrdersThem) {
     std::string statement =
         UserCountryReportStatement({Direction::Sent, TestRange(), false, false, ""});
     const std::string order = "ORDER BY mensajes.from_user, mensajes.from_host, domains.name";
@@ -425,7 +425,7 @@ TEST_F(DirectQuery, DescendingKeysCountDownAsSqliteOrdersThem) {
                       "ORDER BY mensajes.from_user DESC, mensajes.from_host, domains.name DESC");
     db::SetQuerySql(DatabaseConnection, kUserCountries.query, statement);
     const Table sqlite = SqliteView(kUserCountries.query);
-    const auto direct = db::ReadNamedQueryDirect(DatabaseConnection, kUserCountries.query);
+    const auto direct = query::ReadReportQuery(DatabaseConnection, kUserCountries.query);
     ASSERT_TRUE(direct.has_value());
     const Table mine = FromDirect(*direct);
     ExpectSameRows(mine, sqlite, true);
@@ -435,7 +435,7 @@ TEST_F(DirectQuery, DescendingKeysCountDownAsSqliteOrdersThem) {
     }
 }
 
-TEST_F(DirectQuery, OtherShapesAndTheSettingLeaveTheReadingToSqlite) {
+TEST_F(ReportPlan, OtherShapesAndTheSettingLeaveTheReadingToSqlite) {
     const StatementChoice sent{Direction::Sent, TestRange(), false, false, ""};
     std::string leftJoin = DomainReportStatement(sent);
     leftJoin.replace(leftJoin.find("INNER JOIN localdomains"), 10, "LEFT JOIN");
@@ -452,51 +452,50 @@ TEST_F(DirectQuery, OtherShapesAndTheSettingLeaveTheReadingToSqlite) {
         SCOPED_TRACE(other.statement);
         db::SetQuerySql(DatabaseConnection, other.query, other.statement);
         ASSERT_FALSE(SqliteView(other.query).rows.empty());
-        EXPECT_FALSE(db::ReadNamedQueryDirect(DatabaseConnection, other.query).has_value());
+        EXPECT_FALSE(query::ReadReportQuery(DatabaseConnection, other.query).has_value());
     }
-    EXPECT_FALSE(db::ReadNamedQueryDirect(DatabaseConnection, "NoSuchQuery").has_value());
+    EXPECT_FALSE(query::ReadReportQuery(DatabaseConnection, "NoSuchQuery").has_value());
 
     db::SetQuerySql(DatabaseConnection, "MensajesPorDominios", DomainReportStatement(sent));
     {
         const test::ScopedEnvironment off("MORVAX_DIRECT_QUERIES", "0");
-        EXPECT_FALSE(
-            db::ReadNamedQueryDirect(DatabaseConnection, "MensajesPorDominios").has_value());
+        EXPECT_FALSE(query::ReadReportQuery(DatabaseConnection, "MensajesPorDominios").has_value());
     }
-    EXPECT_TRUE(db::ReadNamedQueryDirect(DatabaseConnection, "MensajesPorDominios").has_value());
+    EXPECT_TRUE(query::ReadReportQuery(DatabaseConnection, "MensajesPorDominios").has_value());
 }
 
 // Every statement left to SQLite is counted with its reason, and in strict mode it is an
 // error naming the query: a fallback cannot pass a test or a benchmark unnoticed. A table read
 // by its name is no fallback.
-TEST_F(DirectQuery, LeavingAStatementToSqliteIsCountedAndStrictModeRefusesIt) {
+TEST_F(ReportPlan, LeavingAStatementToSqliteIsCountedAndStrictModeRefusesIt) {
     const StatementChoice sent{Direction::Sent, TestRange(), false, false, ""};
     std::string leftJoin = DomainReportStatement(sent);
     leftJoin.replace(leftJoin.find("INNER JOIN localdomains"), 10, "LEFT JOIN");
     db::SetQuerySql(DatabaseConnection, "MensajesPorDominios", leftJoin);
 
-    const db::DirectQueryCounts before = db::DirectQueryStatistics();
-    EXPECT_FALSE(db::ReadNamedQueryDirect(DatabaseConnection, "MensajesPorDominios"));
-    EXPECT_FALSE(db::ReadNamedQueryDirect(DatabaseConnection, "emails"));
-    db::DirectQueryCounts after = db::DirectQueryStatistics();
+    const query::PlanCounts before = query::ReportPlanStatistics();
+    EXPECT_FALSE(query::ReadReportQuery(DatabaseConnection, "MensajesPorDominios"));
+    EXPECT_FALSE(query::ReadReportQuery(DatabaseConnection, "emails"));
+    query::PlanCounts after = query::ReportPlanStatistics();
     EXPECT_EQ(after.leftToSqlite, before.leftToSqlite + 1);
     EXPECT_EQ(after.read, before.read);
     EXPECT_NE(after.lastReason.find("MensajesPorDominios"), std::string::npos);
 
     const test::ScopedEnvironment strict("MORVAX_DIRECT_QUERIES", "strict");
     try {
-        (void)db::ReadNamedQueryDirect(DatabaseConnection, "MensajesPorDominios");
+        (void)query::ReadReportQuery(DatabaseConnection, "MensajesPorDominios");
         ADD_FAILURE() << "strict mode let the statement go to SQLite";
     } catch (const db::DbError& e) {
         EXPECT_NE(e.description().find("\"MensajesPorDominios\""), std::string::npos)
             << e.description();
     }
-    EXPECT_FALSE(db::ReadNamedQueryDirect(DatabaseConnection, "emails"));
+    EXPECT_FALSE(query::ReadReportQuery(DatabaseConnection, "emails"));
     db::SetQuerySql(DatabaseConnection, "MensajesPorDominios", DomainReportStatement(sent));
-    EXPECT_TRUE(db::ReadNamedQueryDirect(DatabaseConnection, "MensajesPorDominios"));
-    EXPECT_EQ(db::DirectQueryStatistics().read, after.read + 1);
+    EXPECT_TRUE(query::ReadReportQuery(DatabaseConnection, "MensajesPorDominios"));
+    EXPECT_EQ(query::ReportPlanStatistics().read, after.read + 1);
 }
 
-TEST_F(DirectQuery, SizeStoredAsTextLeavesTheUsersPageToSqlite) {
+TEST_F(ReportPlan, SizeStoredAsTextLeavesTheUsersPageToSqlite) {
     // A local sender's message inside the range.
     db::Statement update(DatabaseConnection,
                          "UPDATE emails SET size = 'abc' WHERE email_id = (SELECT MIN(email_id) "
@@ -508,8 +507,7 @@ TEST_F(DirectQuery, SizeStoredAsTextLeavesTheUsersPageToSqlite) {
         SCOPED_TRACE(statement);
         db::SetQuerySql(DatabaseConnection, "MensajesPorUsuarios", statement);
         ASSERT_FALSE(SqliteView("MensajesPorUsuarios").rows.empty());
-        EXPECT_FALSE(
-            db::ReadNamedQueryDirect(DatabaseConnection, "MensajesPorUsuarios").has_value());
+        EXPECT_FALSE(query::ReadReportQuery(DatabaseConnection, "MensajesPorUsuarios").has_value());
     }
     // The grouped pages may read it themselves, but then with SQLite's sums.
     const StatementChoice sent{Direction::Sent, TestRange(), false, false, ""};
@@ -519,7 +517,7 @@ TEST_F(DirectQuery, SizeStoredAsTextLeavesTheUsersPageToSqlite) {
 
 // The page's list of local users: the same values in the same order as SQLite's DISTINCT, one
 // of "ana", "Ana" and "ANA" (the first met), and NULL once.
-TEST_F(DirectQuery, LocalUserListsComeAsSqliteListsThem) {
+TEST_F(ReportPlan, LocalUserListsComeAsSqliteListsThem) {
     for (Direction direction : {Direction::Sent, Direction::Received}) {
         const std::string statement(UserListStatement(direction));
         SCOPED_TRACE(statement);
@@ -528,19 +526,19 @@ TEST_F(DirectQuery, LocalUserListsComeAsSqliteListsThem) {
         while (query.Step()) {
             sqlite.push_back(query.ColumnValue(0));
         }
-        const auto direct = db::ReadDistinctDirect(DatabaseConnection, statement);
+        const auto direct = query::ReadLocalUsers(DatabaseConnection, statement);
         ASSERT_TRUE(direct.has_value());
         ASSERT_GT(sqlite.size(), 3U);
         EXPECT_EQ(*direct, sqlite);
     }
     std::string other(UserListStatement(Direction::Sent));
     other.replace(other.find("LIKE '*' +"), 10, "=");
-    EXPECT_FALSE(db::ReadDistinctDirect(DatabaseConnection, other).has_value());
-    EXPECT_FALSE(db::ReadDistinctDirect(DatabaseConnection, "SELECT DISTINCT to_user FROM rcpts")
+    EXPECT_FALSE(query::ReadLocalUsers(DatabaseConnection, other).has_value());
+    EXPECT_FALSE(query::ReadLocalUsers(DatabaseConnection, "SELECT DISTINCT to_user FROM rcpts")
                      .has_value());
 }
 
-TEST_F(DirectQuery, OpenTransactionReadsTheConnectionsOwnChanges) {
+TEST_F(ReportPlan, OpenTransactionReadsTheConnectionsOwnChanges) {
     for (const Page* page : {&kDomains, &kUsers}) {
         for (Direction direction : {Direction::Sent, Direction::Received}) {
             const std::string statement =
@@ -554,7 +552,7 @@ TEST_F(DirectQuery, OpenTransactionReadsTheConnectionsOwnChanges) {
             const Table during = SqliteView(page->query);
             EXPECT_NE(CanonicalRows(during, true), before);
             // Left to SQLite or read by the engine, but never the committed rows.
-            if (const auto direct = db::ReadNamedQueryDirect(DatabaseConnection, page->query)) {
+            if (const auto direct = query::ReadReportQuery(DatabaseConnection, page->query)) {
                 ExpectSameRows(FromDirect(*direct), during, page->grouped);
             }
             DatabaseConnection.Rollback();

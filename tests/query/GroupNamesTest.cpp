@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The spelling of a report's groups: texts equal but for case (users, hosts, domains, country
-// names) fall in one group, and the engine's own plan (db/DirectQuery.h) spells it as SQLite's
+// names) fall in one group, and the report plan (query/ReportQuery.h) spells it as SQLite's
 // view does, after the group's last row in SQLite's walk of the view.
 #include <gtest/gtest.h>
 
@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "db/DirectQuery.h"
 #include "db/QueryDefs.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "db/VariantToText.h"
+#include "query/ReportQuery.h"
 #include "tests/db/DbTestSupport.h"
 
 namespace morvax::db {
+using morvax::query::ReadReportQuery;
 namespace {
 
 // Each row as one line, the lines sorted: the readers may order rows with equal keys otherwise.
@@ -35,7 +36,7 @@ Rows ReadBothWays(Database& db, const std::string& name, const std::string& stat
         }
     }
     Rows direct;
-    const auto result = ReadNamedQueryDirect(db, name);
+    const auto result = ReadReportQuery(db, name);
     for (std::size_t r = 0; result && r < result->RowCount(); ++r) {
         direct.emplace_back();
         for (std::size_t c = 0; c < result->ColumnNames().size(); ++c) {
@@ -65,7 +66,7 @@ const std::string kGroupHosts =
 
 // Stored out of date order: with a date range SQLite walks the messages by date (its index),
 // without one the recipient rows as stored.
-TEST(DirectGroupNames, AGroupIsSpeltAsItsLastRowInSqlitesWalk) {
+TEST(ReportPlanGroupNames, AGroupIsSpeltAsItsLastRowInSqlitesWalk) {
     test::ScratchDir dir;
     Database db = test::CreateAndOpen(dir / "MORVAX.mdb");
     db.ExecuteNative("INSERT INTO localdomains (localdomain) VALUES ('ejemplo.cu')");
@@ -80,7 +81,7 @@ TEST(DirectGroupNames, AGroupIsSpeltAsItsLastRowInSqlitesWalk) {
 
 // Seeded traffic whose every text comes in several spellings, on dates with many ties, and
 // country codes whose names differ only in case (SQLite meets those through an automatic index).
-TEST(DirectGroupNames, TheGroupedPagesSpellTheirGroupsAsSqliteDoes) {
+TEST(ReportPlanGroupNames, TheGroupedPagesSpellTheirGroupsAsSqliteDoes) {
     test::ScratchDir dir;
     Database db = test::CreateAndOpen(dir / "MORVAX.mdb");
     db.ExecuteNative(

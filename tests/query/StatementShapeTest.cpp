@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Reading a report statement's shape: what the engine's own plan takes from the Jet text, and
+// Reading a report statement's shape: what the report plan takes from the Jet text, and
 // the statements it must leave to SQLite.
 #include <gtest/gtest.h>
 
-#include "db/DirectPlan.h"
+#include "query/StatementShape.h"
 
-namespace morvax::db::detail {
+namespace morvax::query {
 namespace {
 
-TEST(DirectPlanTest, ReadsAGroupedCountryStatementWithItsJoinsRangeAndOrder) {
-    std::optional<DirectPlan> plan = ParseDirectPlan(
+TEST(StatementShape, ReadsAGroupedCountryStatementWithItsJoinsRangeAndOrder) {
+    std::optional<ReportShape> plan = ParseReportShape(
         "SELECT mensajes.from_user, mensajes.from_host,domains.name, COUNT(mensajes.to_domain) "
         "AS cuenta_to_domain, SUM(mensajes.size) AS suma_size FROM (((mensajes INNER JOIN "
         "localdomains ON mensajes.from_host LIKE '*' + localdomains.localdomain) INNER JOIN "
@@ -42,8 +42,8 @@ TEST(DirectPlanTest, ReadsAGroupedCountryStatementWithItsJoinsRangeAndOrder) {
     EXPECT_FALSE(plan->orderBy[1].descending);
 }
 
-TEST(DirectPlanTest, ReadsTheUsersStatementWithASizeThreshold) {
-    std::optional<DirectPlan> plan = ParseDirectPlan(
+TEST(StatementShape, ReadsTheUsersStatementWithASizeThreshold) {
+    std::optional<ReportShape> plan = ParseReportShape(
         "SELECT * FROM (((mensajes INNER JOIN localdomains ON mensajes.to_host LIKE '*' + "
         "localdomains.localdomain) ) ) WHERE ((mensajes.date) BETWEEN #01/01/2006 00:00:00# AND "
         "#12/31/2006 23:59:59#) AND (mensajes.size > 5000) ORDER BY mensajes.to_user, "
@@ -56,7 +56,7 @@ TEST(DirectPlanTest, ReadsTheUsersStatementWithASizeThreshold) {
     EXPECT_EQ(plan->orderBy.size(), 4U);
 }
 
-TEST(DirectPlanTest, LeavesEveryOtherShapeToSqlite) {
+TEST(StatementShape, LeavesEveryOtherShapeToSqlite) {
     const char* const statements[] = {
         // not the message view, or the view twice
         "SELECT emails.from_user FROM emails",
@@ -90,9 +90,9 @@ TEST(DirectPlanTest, LeavesEveryOtherShapeToSqlite) {
         "",
     };
     for (const char* statement : statements) {
-        EXPECT_FALSE(ParseDirectPlan(statement).has_value()) << statement;
+        EXPECT_FALSE(ParseReportShape(statement).has_value()) << statement;
     }
 }
 
 }  // namespace
-}  // namespace morvax::db::detail
+}  // namespace morvax::query
