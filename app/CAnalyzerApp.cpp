@@ -8,8 +8,8 @@
 
 #include "app/CMainDlg.h"
 #include "app/CSplashDlg.h"
-#include "db/ConnectString.h"
-#include "db/DatabaseLocation.h"
+#include "store/ConnectString.h"
+#include "store/DatabaseLocation.h"
 #include "platform/ProgramInfo.h"
 #include "platform/RegistryStore.h"
 #include "platform/ui/FileDialogs.h"

@@ -14,8 +14,8 @@
 
 #include "app/EmbeddedResources.h"
 #include "app/MainMenu.h"
-#include "db/ConnectString.h"
-#include "db/DatabaseLocation.h"
+#include "store/ConnectString.h"
+#include "store/DatabaseLocation.h"
 #include "platform/ui/MenuKeys.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "reports/viewer/InternationalDomains.h"

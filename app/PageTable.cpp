@@ -3,9 +3,9 @@
 #include "app/PageTable.h"
 
 #include "app/CAboutPage.h"
-#include "db/ui/CDatabasePage.h"
-#include "db/ui/CDeleteMessagesPage.h"
-#include "db/ui/CLocalDomainsPage.h"
+#include "store/ui/CDatabasePage.h"
+#include "store/ui/CDeleteMessagesPage.h"
+#include "store/ui/CLocalDomainsPage.h"
 #include "import/ui/CImportPage.h"
 #include "reports/ui/CDomainReportPages.h"
 #include "reports/ui/CUserReportPages.h"

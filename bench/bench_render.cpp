@@ -9,9 +9,9 @@
 #include <random>
 #include <string>
 
-#include "db/ConnectString.h"
+#include "store/ConnectString.h"
 #include "db/Database.h"
-#include "db/Schema.h"
+#include "store/Schema.h"
 #include "db/Statement.h"
 #include "printengine/Render.h"
 #include "printengine/RenderToFile.h"
@@ -29,7 +29,7 @@ double Seconds(Clock::time_point since) {
 
 // 300 local users on two local domains, 5,000 remote hosts over 60 top-level domains.
 void Fill(const std::filesystem::path& path, long messages) {
-    morvax::db::CreateDatabaseFile(path, morvax::ConnectString);
+    morvax::store::CreateDatabaseFile(path, morvax::ConnectString);
     morvax::db::Database db;
     db.Open(path, morvax::ConnectString);
     db.ExecuteNative(

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "db/DatabaseLocation.h"
+#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
-#include "db/JetDialect.h"
+#include "db/jet/JetDialect.h"
 #include "db/Statement.h"
 #include "platform/UserPrompts.h"
 #include "query/ReportQuery.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "db/DatabaseLocation.h"
+#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
 #include "db/VariantToText.h"

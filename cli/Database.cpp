@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
-#include "db/ConnectString.h"
-#include "db/DatabaseLocation.h"
+#include "store/ConnectString.h"
+#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
-#include "db/ServerLocation.h"
+#include "db/server/ServerLocation.h"
 #include "platform/ProgramInfo.h"
 #include "platform/RegistryStore.h"
 

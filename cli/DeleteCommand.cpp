@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
-#include "db/DatabaseLocation.h"
-#include "db/MessageDeletion.h"
+#include "store/DatabaseLocation.h"
+#include "store/MessageDeletion.h"
 #include "platform/UserPrompts.h"
 
 namespace morvax::cli {

@@ -14,7 +14,7 @@
 
 #include "cli/CliProgress.h"
 #include "cli/Commands.h"
-#include "db/DatabaseLocation.h"
+#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
 #include "import/ImportRun.h"
 #include "import/JournalLog.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
-#include "db/DatabaseLocation.h"
-#include "db/LocalDomains.h"
+#include "store/DatabaseLocation.h"
+#include "store/LocalDomains.h"
 #include "platform/UserPrompts.h"
 
 namespace morvax::cli {

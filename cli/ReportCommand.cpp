@@ -12,8 +12,8 @@
 
 #include "cli/Commands.h"
 #include "cli/CsvReportLauncher.h"
-#include "db/ConnectString.h"
-#include "db/DatabaseLocation.h"
+#include "store/ConnectString.h"
+#include "store/DatabaseLocation.h"
 #include "platform/ProgramInfo.h"
 #include "platform/UserPrompts.h"
 #include "reports/DomainReports.h"

@@ -8,13 +8,13 @@
 #include <filesystem>
 
 #include "cli/Commands.h"
-#include "db/ConnectString.h"
+#include "store/ConnectString.h"
 #include "db/Database.h"
-#include "db/DatabaseLocation.h"
+#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
-#include "db/Schema.h"
-#include "db/ServerLocation.h"
-#include "db/ServerSchema.h"
+#include "store/Schema.h"
+#include "db/server/ServerLocation.h"
+#include "store/ServerSchema.h"
 #include "import/DatabaseCopy.h"
 
 namespace morvax::cli {
@@ -67,19 +67,19 @@ int RunInitCommand(const GlobalOptions& global, const std::vector<std::string>& 
                              location.c_str());
                 return kExitOk;
             }
-            db::CreateDatabaseFile(location, ConnectString);
+            store::CreateDatabaseFile(location, ConnectString);
             std::printf("Base de datos creada: %s\n", location.c_str());
             return kExitOk;
         }
         db::Database server;
         server.Open(location, ConnectString);
-        if (db::HasServerSchema(server)) {
+        if (store::HasServerSchema(server)) {
             std::fprintf(stderr,
                          "La base de datos %s ya tiene las tablas de MORVAX; no se cambió nada.\n",
                          DatabaseText(global).c_str());
             return kExitOk;
         }
-        db::CreateSchema(server);
+        store::CreateSchema(server);
         std::printf("Tablas de MORVAX creadas en %s\n", DatabaseText(global).c_str());
         return kExitOk;
     } catch (const db::DbError& e) {

@@ -19,13 +19,13 @@
 #include <system_error>
 #include <utility>
 
-#include "db/CipherProvider.h"
+#include "db/cipher/CipherProvider.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "db/JetDialect.h"
-#include "db/JetLike.h"
-#include "db/ServerConnection.h"
-#include "db/ServerLocation.h"
+#include "db/jet/JetDialect.h"
+#include "db/jet/JetLike.h"
+#include "db/server/ServerConnection.h"
+#include "db/server/ServerLocation.h"
 #include "db/Statement.h"
 
 namespace morvax::db {

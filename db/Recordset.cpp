@@ -8,7 +8,7 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "db/JetDialect.h"
+#include "db/jet/JetDialect.h"
 #include "db/ValueConversion.h"
 
 namespace morvax::db {

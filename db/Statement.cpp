@@ -10,7 +10,7 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "db/ServerStatement.h"
+#include "db/server/ServerStatement.h"
 #include "db/ValueConversion.h"
 
 namespace morvax::db {

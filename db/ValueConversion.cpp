@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "db/DbError.h"
-#include "db/JetDialect.h"
+#include "db/jet/JetDialect.h"
 
 namespace morvax::db::detail {
 

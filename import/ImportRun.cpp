@@ -2,7 +2,7 @@
 // The per-file loop of an import run and its totals.
 #include "import/ImportRun.h"
 
-#include "db/ServerLocation.h"
+#include "db/server/ServerLocation.h"
 
 #include "import/ImportProgress.h"
 #include "import/MessageStoreWriter.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/ConnectString.h"
+#include "store/ConnectString.h"
 #include "db/Database.h"
 #include "printengine/RenderToFile.h"
 #include "printengine/ReportDefinition.h"

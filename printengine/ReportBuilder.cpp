@@ -12,7 +12,7 @@
 
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "db/ServerLocation.h"
+#include "db/server/ServerLocation.h"
 #include "printengine/Layout.h"
 #include "printengine/ReportData.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "db/JetDialect.h"
+#include "db/jet/JetDialect.h"
 #include "db/Statement.h"
 
 namespace morvax::query {

@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "db/JetLike.h"
+#include "db/jet/JetLike.h"
 #include "query/NoCase.h"
 
 namespace morvax::query {

@@ -13,8 +13,8 @@
 #include <new>
 
 #include "db/DbError.h"
-#include "db/JetLike.h"
-#include "db/QueryDefs.h"
+#include "db/jet/JetLike.h"
+#include "db/jet/QueryDefs.h"
 #include "db/Statement.h"
 #include "query/GroupNames.h"
 #include "query/Grouping.h"

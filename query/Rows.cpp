@@ -2,7 +2,7 @@
 #include "query/Rows.h"
 
 #include "db/Connection.h"
-#include "db/JetDialect.h"
+#include "db/jet/JetDialect.h"
 #include "db/Statement.h"
 
 namespace morvax::query {

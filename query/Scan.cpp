@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <thread>
 
-#include "db/JetDialect.h"
+#include "db/jet/JetDialect.h"
 #include "db/Statement.h"
 #include "query/NoCase.h"
 

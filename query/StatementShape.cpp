@@ -8,8 +8,8 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "db/JetDialect.h"
-#include "db/JetTokens.h"
+#include "db/jet/JetDialect.h"
+#include "db/jet/JetTokens.h"
 
 namespace morvax::query {
 

@@ -2,7 +2,7 @@
 // The request sequence shared by the report pages.
 #include "reports/ReportRequest.h"
 
-#include "db/DatabaseLocation.h"
+#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
 #include "platform/UserPrompts.h"
 #include "reports/ReportLauncher.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/DateRange.h"
+#include "store/DateRange.h"
 #include "platform/ProgramInfo.h"
 #include "reports/ReportKinds.h"
 #include "reports/ReportStatements.h"

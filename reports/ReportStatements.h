@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/DateRange.h"
+#include "store/DateRange.h"
 #include "reports/ReportKinds.h"
 
 namespace morvax {

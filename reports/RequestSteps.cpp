@@ -4,7 +4,7 @@
 
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "db/QueryDefs.h"
+#include "db/jet/QueryDefs.h"
 #include "db/Recordset.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"

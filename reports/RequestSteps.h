@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/DateRange.h"
+#include "store/DateRange.h"
 #include "reports/ReportKinds.h"
 
 namespace morvax {

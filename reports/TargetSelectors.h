@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "db/EditableList.h"
+#include "store/EditableList.h"
 
 namespace morvax {
 

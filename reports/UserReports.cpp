@@ -2,7 +2,7 @@
 // Requests of the user reports.
 #include "reports/UserReports.h"
 
-#include "db/DatabaseLocation.h"
+#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
 #include "reports/ReportStatements.h"
 #include "reports/RequestSteps.h"

@@ -9,5 +9,5 @@ add_library(morvax_reports STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TargetSelectors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserReports.cpp)
 target_include_directories(morvax_reports PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(morvax_reports PUBLIC morvax_db morvax_query morvax_platform morvax_resources)
+target_link_libraries(morvax_reports PUBLIC morvax_db morvax_query morvax_store morvax_platform morvax_resources)
 morvax_warnings(morvax_reports)

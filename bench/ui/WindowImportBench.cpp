@@ -17,7 +17,7 @@
 #include "app/CAboutPage.h"
 #include "app/CMainDlg.h"
 #include "app/MainMenu.h"
-#include "db/DatabaseLocation.h"
+#include "store/DatabaseLocation.h"
 #include "import/ui/CImportPage.h"
 #include "platform/UserPrompts.h"
 #include "platform/ui/WxUserPrompts.h"

@@ -16,7 +16,7 @@
 // After the native label, whose base class the generic one needs.
 #include <wx/generic/stattextg.h>
 
-#include "db/DatabaseLocation.h"
+#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
 #include "import/ImportRun.h"
 #include "platform/ui/WxUserPrompts.h"

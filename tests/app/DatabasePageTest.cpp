@@ -7,12 +7,12 @@
 
 #include <wx/textctrl.h>
 
-#include "db/DatabaseLocation.h"
-#include "db/ui/CDatabasePage.h"
+#include "store/DatabaseLocation.h"
+#include "store/ui/CDatabasePage.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
 #include "tests/app/GuiTestSupport.h"
-#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/ReportTestSupport.h"
 #include "tests/support/TestDatabase.h"
 
 namespace morvax::test {

@@ -8,14 +8,14 @@
 #include <wx/stattext.h>
 #include <wx/timectrl.h>
 
-#include "db/DatabaseLocation.h"
-#include "db/ui/CDeleteMessagesPage.h"
+#include "store/DatabaseLocation.h"
+#include "store/ui/CDeleteMessagesPage.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
 #include "tests/app/GuiTestSupport.h"
-#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/ReportTestSupport.h"
 
 namespace morvax::test {
 namespace {

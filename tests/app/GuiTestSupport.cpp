@@ -13,7 +13,7 @@
 #include <wx/utils.h>
 
 #include "app/MainMenu.h"
-#include "db/DatabaseLocation.h"
+#include "store/DatabaseLocation.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "tests/support/TestDatabase.h"
 

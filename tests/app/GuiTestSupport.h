@@ -19,7 +19,7 @@
 #include "platform/UserPrompts.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/PageServices.h"
-#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/ReportTestSupport.h"
 #include "tests/support/TestFolder.h"
 
 namespace morvax::test {

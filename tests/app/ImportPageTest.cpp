@@ -9,7 +9,7 @@
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 
-#include "db/DatabaseLocation.h"
+#include "store/DatabaseLocation.h"
 #include "import/ShortenPath.h"
 #include "import/ui/CImportPage.h"
 #include "platform/ui/FileDialogs.h"
@@ -17,7 +17,7 @@
 #include "resources/Ids.h"
 #include "resources/Texts.h"
 #include "tests/app/GuiTestSupport.h"
-#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/ReportTestSupport.h"
 
 namespace morvax::test {
 namespace {

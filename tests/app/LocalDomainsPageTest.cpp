@@ -5,12 +5,12 @@
 
 #include <wx/listctrl.h>
 
-#include "db/DatabaseLocation.h"
-#include "db/ui/CLocalDomainsPage.h"
+#include "store/DatabaseLocation.h"
+#include "store/ui/CLocalDomainsPage.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
 #include "tests/app/GuiTestSupport.h"
-#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/ReportTestSupport.h"
 
 namespace morvax::test {
 namespace {

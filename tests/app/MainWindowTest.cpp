@@ -16,15 +16,15 @@
 
 #include "app/CAboutPage.h"
 #include "app/MainMenu.h"
-#include "db/DatabaseLocation.h"
-#include "db/ui/CDatabasePage.h"
-#include "db/ui/CLocalDomainsPage.h"
+#include "store/DatabaseLocation.h"
+#include "store/ui/CDatabasePage.h"
+#include "store/ui/CLocalDomainsPage.h"
 #include "import/ui/CImportPage.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
 #include "tests/app/GuiTestSupport.h"
-#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/ReportTestSupport.h"
 
 namespace morvax::test {
 namespace {

@@ -25,7 +25,7 @@
 #include "resources/Ids.h"
 #include "resources/Texts.h"
 #include "tests/app/GuiTestSupport.h"
-#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/ReportTestSupport.h"
 #include "tests/viewer/RecordingEngine.h"
 #include "tools/screenshots/ReadScreen.h"
 

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <thread>
 
-#include "db/ConnectString.h"
+#include "store/ConnectString.h"
 #include "db/Database.h"
 #include "db/Statement.h"
 #include "tests/support/TestDatabase.h"

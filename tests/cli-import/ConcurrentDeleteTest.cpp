@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "db/ConnectString.h"
+#include "store/ConnectString.h"
 #include "db/Database.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "db/DatabaseLocation.h"
-#include "db/QueryDefs.h"
-#include "tests/reports/ReportTestSupport.h"
+#include "store/DatabaseLocation.h"
+#include "db/jet/QueryDefs.h"
+#include "tests/support/ReportTestSupport.h"
 
 namespace morvax {
 namespace {

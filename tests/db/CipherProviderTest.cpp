@@ -11,19 +11,20 @@
 #include <string>
 #include <utility>
 
-#include "db/CipherProvider.h"
+#include "db/cipher/CipherProvider.h"
 #include "db/Compact.h"
-#include "db/ConnectString.h"
+#include "store/ConnectString.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Statement.h"
-#include "tests/db/DbTestSupport.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax::db {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ScratchDir;
+using test::TempFolder;
 
 // Runs the stock sqlcipher shell on `file` with `script` on its input; its output.
 std::string Shell(const fs::path& file, const std::string& script) {
@@ -56,7 +57,7 @@ long long Count(Database& db, const std::string& sql) {
 }
 
 TEST(CachedCipherContexts, FilesStayReadableByTheStockEngineBothWays) {
-    ScratchDir dir;
+    TempFolder dir;
     const fs::path file = dir / "shared.mdb";
     // Written by the stock engine: a few hundred pages of rows and an index.
     Shell(file,
@@ -110,7 +111,7 @@ TEST(CachedCipherContexts, OnlyTheEnginesOwnOpenSslTableIsReplaced) {
 // A forked child starts with a copy of its parent's buffer of random bytes and must throw it
 // away: the salt of a new file (its first 16 bytes) is the next draw in both.
 TEST(CachedCipherContexts, AForkedChildDrawsOtherRandomBytesThanItsParent) {
-    ScratchDir dir;
+    TempFolder dir;
     Database::Create(dir / "before.mdb", ConnectString).Close();  // the buffer partly used
     ASSERT_TRUE(CachedCipherContextsActive());
     const pid_t child = ::fork();
@@ -132,7 +133,7 @@ TEST(CachedCipherContexts, AForkedChildDrawsOtherRandomBytesThanItsParent) {
 }
 
 TEST(CachedCipherContexts, RememberedKeysBelongToTheirPasswordAndFile) {
-    ScratchDir dir;
+    TempFolder dir;
     const fs::path first = dir / "first.mdb";
     const fs::path second = dir / "second.mdb";
     Shell(first, "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('uno');\n");
@@ -157,7 +158,7 @@ TEST(CachedCipherContexts, RememberedKeysBelongToTheirPasswordAndFile) {
 // ours are made with 4 KB pages. The older files still open, for the right password only, and
 // compaction rewrites them with the larger pages.
 TEST(CachedCipherContexts, FilesOfOneKilobytePagesStillOpenAndCompactToTheLargerPages) {
-    ScratchDir dir;
+    TempFolder dir;
     const fs::path old = dir / "old.mdb";
     const fs::path compacted = dir / "old.mdb$$$";
     Shell(old,
@@ -186,7 +187,7 @@ TEST(CachedCipherContexts, FilesOfOneKilobytePagesStillOpenAndCompactToTheLarger
 TEST(CachedCipherContexts, AWriteCutShortIsRolledBackInFilesOfEitherPageSize) {
     for (int pageSize : {1024, 4096}) {
         SCOPED_TRACE(pageSize);
-        ScratchDir dir;
+        TempFolder dir;
         const fs::path file = dir / "file.mdb";
         const fs::path cut = dir / "cut.mdb";
         const std::string size = "PRAGMA cipher_page_size = " + std::to_string(pageSize) + ";\n";

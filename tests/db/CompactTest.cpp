@@ -8,20 +8,21 @@
 #include <fstream>
 
 #include "db/Compact.h"
-#include "db/ConnectString.h"
+#include "store/ConnectString.h"
 #include "db/DbError.h"
-#include "db/DomainNames.h"
+#include "store/DomainNames.h"
 #include "db/Recordset.h"
-#include "db/Schema.h"
+#include "store/Schema.h"
 #include "db/Transaction.h"
-#include "tests/db/DbTestSupport.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax::db {
 namespace {
 
 namespace fs = std::filesystem;
 using test::QueryValue;
-using test::ScratchDir;
+using test::TempFolder;
 
 class CompactTest : public ::testing::Test {
   protected:
@@ -41,7 +42,7 @@ class CompactTest : public ::testing::Test {
         transaction.Commit();
     }
 
-    ScratchDir dir;
+    TempFolder dir;
     fs::path source = dir / "MORVAX.mdb";
     fs::path target = dir / "MORVAX.mdb$$$";
 };
@@ -56,13 +57,13 @@ TEST_F(CompactTest, TheCopyKeepsRowsCountersAndVersion) {
 
     Database copy;
     copy.Open(target, ConnectString);
-    EXPECT_EQ(QueryValue(copy, "PRAGMA user_version"), std::to_string(kSchemaVersion));
+    EXPECT_EQ(QueryValue(copy, "PRAGMA user_version"), std::to_string(store::kSchemaVersion));
     EXPECT_EQ(QueryValue(copy, "SELECT seq FROM sqlite_sequence WHERE name = 'emails'"), "2000");
     EXPECT_EQ(QueryValue(copy, "SELECT count(*) || '/' || sum(size) FROM emails"), "100/4950");
     EXPECT_EQ(QueryValue(copy, "SELECT count(*) FROM mensajes"), "100");
     EXPECT_EQ(QueryValue(copy, "SELECT usuario FROM usuarios"), "ana");
     EXPECT_EQ(QueryValue(copy, "SELECT count(*) FROM domains"),
-              std::to_string(DomainNames().size()));
+              std::to_string(store::DomainNames().size()));
     Database original;
     original.Open(source, ConnectString);
     EXPECT_EQ(QueryValue(copy,
@@ -78,7 +79,7 @@ TEST_F(CompactTest, TheCopyKeepsRowsCountersAndVersion) {
     EXPECT_EQ(std::get<std::int32_t>(emails.GetField("email_id")), 2001);
     // Still a named query with its Jet text and working view.
     EXPECT_EQ(QueryValue(copy, "SELECT sql FROM querydefs WHERE name = 'MensajesPorPaises'"),
-              InitialReportQueries()[4].sql);
+              store::InitialReportQueries()[4].sql);
     EXPECT_NO_THROW((void)Recordset::OpenQuery(copy, "SELECT * FROM MensajesPorPaises"));
 }
 
@@ -148,10 +149,10 @@ TEST_F(CompactTest, TheCopyHasTheOwnerAndModeOfItsSource) {
 }
 
 TEST(NewDatabaseFile, IsForItsOwnerOnlyWhateverTheUmask) {
-    ScratchDir dir;
+    TempFolder dir;
     const mode_t umask = ::umask(0);
     Database::Create(dir / "created.mdb", ConnectString).Close();
-    CreateDatabaseFile(dir / "supplied.mdb", ConnectString);  // what mkdb writes
+    store::CreateDatabaseFile(dir / "supplied.mdb", ConnectString);  // what mkdb writes
     ::umask(umask);
     EXPECT_EQ(Stat(dir / "created.mdb").st_mode & 0777, 0600u);
     EXPECT_EQ(Stat(dir / "supplied.mdb").st_mode & 0777, 0600u);

@@ -10,19 +10,20 @@
 #include <functional>
 #include <thread>
 
-#include "db/ConnectString.h"
+#include "store/ConnectString.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
-#include "tests/db/DbTestSupport.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax::db {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ScratchDir;
+using test::TempFolder;
 
 constexpr std::chrono::milliseconds kShortWait{150};
 
@@ -43,7 +44,7 @@ TEST(PasswordFromConnect, ReadsThePwdPart) {
 
 // Every way an open can fail leaves the object closed and the file as it was.
 TEST(DatabaseOpen, FailuresLeaveNothingOpenAndNothingWritten) {
-    ScratchDir dir;
+    TempFolder dir;
     const fs::path good = dir / "good.mdb";
     { Database db = test::CreateAndOpen(good); }
 
@@ -103,7 +104,7 @@ TEST(DatabaseOpen, FailuresLeaveNothingOpenAndNothingWritten) {
 }
 
 TEST(DatabaseOpen, FileLockedByAnotherConnectionFailsAfterTheBusyTimeout) {
-    ScratchDir dir;
+    TempFolder dir;
     const fs::path path = dir / "locked.mdb";
     Database holder = test::CreateAndOpen(path);
     holder.ExecuteNative("BEGIN EXCLUSIVE; INSERT INTO dominios VALUES ('a.com')");
@@ -128,7 +129,7 @@ TEST(DatabaseOpen, FileLockedByAnotherProcessFailsAfterTheBusyTimeout) {
     if (std::system("command -v sqlcipher > /dev/null") != 0) {
         GTEST_SKIP() << "the sqlcipher shell is not installed";
     }
-    ScratchDir dir;
+    TempFolder dir;
     const fs::path path = dir / "locked.mdb";
     { Database db = test::CreateAndOpen(path); }
     FILE* shell = popen(("sqlcipher '" + path.string() + "' > /dev/null 2>&1").c_str(), "w");
@@ -162,14 +163,14 @@ TEST(DatabaseOpen, FileLockedByAnotherProcessFailsAfterTheBusyTimeout) {
 }
 
 TEST(DatabaseOpen, UsesARollbackJournalWithFullSync) {
-    ScratchDir dir;
+    TempFolder dir;
     Database db = test::CreateAndOpen(dir / "m.mdb");
     EXPECT_EQ(test::QueryValue(db, "PRAGMA journal_mode"), "delete");
     EXPECT_EQ(test::QueryValue(db, "PRAGMA synchronous"), "2");
 }
 
 TEST(DatabaseOpen, AWalFileIsTurnedBackToARollbackJournal) {
-    ScratchDir dir;
+    TempFolder dir;
     const fs::path path = dir / "m.mdb";
     {
         Database db = test::CreateAndOpen(path);
@@ -183,7 +184,7 @@ TEST(DatabaseOpen, AWalFileIsTurnedBackToARollbackJournal) {
 }
 
 TEST(DatabaseClose, ReleasesTheFileForOtherConnections) {
-    ScratchDir dir;
+    TempFolder dir;
     const fs::path path = dir / "m.mdb";
     Database db = test::CreateAndOpen(path);
     Recordset set = Recordset::OpenQuery(db, "SELECT * FROM domains");
@@ -200,7 +201,7 @@ TEST(DatabaseClose, ReleasesTheFileForOtherConnections) {
 }
 
 TEST(DatabaseClose, ARowSetLeftOpenFailsInsteadOfUsingAClosedHandle) {
-    ScratchDir dir;
+    TempFolder dir;
     Database db = test::CreateAndOpen(dir / "m.mdb");
     Recordset set = Recordset::OpenTable(db, "domains");
     db.Close();
@@ -214,7 +215,7 @@ TEST(DatabaseClose, ARowSetLeftOpenFailsInsteadOfUsingAClosedHandle) {
 
 // A commit waits while another connection reads, instead of failing at once.
 TEST(DatabaseLocking, ACommitWaitsForAReaderToFinish) {
-    ScratchDir dir;
+    TempFolder dir;
     const fs::path path = dir / "m.mdb";
     Database reader = test::CreateAndOpen(path);
     Database writer;
@@ -236,7 +237,7 @@ TEST(DatabaseLocking, ACommitWaitsForAReaderToFinish) {
 }
 
 TEST(DatabaseLocking, AWriterGivesUpAfterItsBusyTimeout) {
-    ScratchDir dir;
+    TempFolder dir;
     const fs::path path = dir / "m.mdb";
     Database first = test::CreateAndOpen(path);
     Database second;
@@ -251,7 +252,7 @@ TEST(DatabaseLocking, AWriterGivesUpAfterItsBusyTimeout) {
 }
 
 TEST(Transaction, RollsBackUnlessCommitted) {
-    ScratchDir dir;
+    TempFolder dir;
     Database db = test::CreateAndOpen(dir / "m.mdb");
     {
         Transaction transaction(db);
@@ -269,7 +270,7 @@ TEST(Transaction, RollsBackUnlessCommitted) {
 }
 
 TEST(Transaction, ARolledBackSavepointKeepsTheRestOfTheTransaction) {
-    ScratchDir dir;
+    TempFolder dir;
     Database db = test::CreateAndOpen(dir / "m.mdb");
     Transaction transaction(db);
     db.Execute("INSERT INTO usuarios (usuario) VALUES ('ana')");
@@ -287,7 +288,7 @@ TEST(Transaction, ARolledBackSavepointKeepsTheRestOfTheTransaction) {
 }
 
 TEST(DatabaseExecute, TranslatesJetStatements) {
-    ScratchDir dir;
+    TempFolder dir;
     Database db = test::CreateAndOpen(dir / "m.mdb");
     db.Execute("UPDATE [reportdates] SET [start] = #03/07/2006 14:05:09#, [end] = #3/8/2006#");
     Recordset set = Recordset::OpenTable(db, "reportdates");
@@ -296,7 +297,7 @@ TEST(DatabaseExecute, TranslatesJetStatements) {
 }
 
 TEST(DatabaseCreate, RefusesAnExistingFile) {
-    ScratchDir dir;
+    TempFolder dir;
     std::ofstream(dir / "x.mdb") << "datos";
     try {
         Database db = Database::Create(dir / "x.mdb", ConnectString);

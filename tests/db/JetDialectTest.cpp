@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "db/DbError.h"
-#include "db/JetDialect.h"
+#include "db/jet/JetDialect.h"
 #include "db/Recordset.h"
 #include "db/Statement.h"
-#include "tests/db/DbTestSupport.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax::db {
 namespace {
 
 using test::QueryValue;
-using test::ScratchDir;
+using test::TempFolder;
 
 TEST(TranslateJet, RewritesTheJetForms) {
     struct Case {
@@ -147,7 +148,7 @@ TEST(SingleTableOf, FindsTheTableOfPlainSelects) {
 // What the translation means once SQLite runs it: dates compare exactly, '=' ignores case,
 // LIKE follows Jet.
 TEST(TranslateJet, TranslatedStatementsRunWithJetMeaning) {
-    ScratchDir dir;
+    TempFolder dir;
     Database db = test::CreateAndOpen(dir / "m.mdb");
     test::AddMessage(db, "k1", "ana@correo.empresa.cu", 100,
                      DateTime::FromParts(2006, 3, 7, 14, 5, 9), {"luis@mail.x.com"});

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "db/DbError.h"
-#include "db/JetLike.h"
+#include "db/jet/JetLike.h"
 
 namespace morvax::db {
 namespace {

@@ -2,19 +2,20 @@
 // Named queries: the stored Jet text, its view, and what a refused statement leaves behind.
 #include <gtest/gtest.h>
 
-#include "db/ConnectString.h"
+#include "store/ConnectString.h"
 #include "db/DbError.h"
-#include "db/QueryDefs.h"
+#include "db/jet/QueryDefs.h"
 #include "db/Recordset.h"
-#include "db/Schema.h"
+#include "store/Schema.h"
 #include "db/Transaction.h"
-#include "tests/db/DbTestSupport.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax::db {
 namespace {
 
 using test::QueryValue;
-using test::ScratchDir;
+using test::TempFolder;
 
 constexpr const char* kByHost =
     "SELECT mensajes.to_host, COUNT(mensajes.to_host) AS cuenta_to_host FROM mensajes "
@@ -47,13 +48,13 @@ class QueryDefsTest : public ::testing::Test {
         return out;
     }
 
-    ScratchDir dir;
+    TempFolder dir;
     Database db = test::CreateAndOpen(dir / "m.mdb");
 };
 
 TEST_F(QueryDefsTest, TheSuppliedQueriesHoldTheirInitialTexts) {
     std::vector<std::string> expected;
-    for (const NamedQueryText& query : InitialReportQueries()) {
+    for (const store::NamedQueryText& query : store::InitialReportQueries()) {
         EXPECT_EQ(GetQuerySql(db, query.name), query.sql);
         expected.emplace_back(query.name);
     }
@@ -122,7 +123,7 @@ TEST_F(QueryDefsTest, NestsInTheCallersTransaction) {
         SetQuerySql(db, "MensajesPorDominios", kByHost);
         EXPECT_EQ(GetQuerySql(db, "MensajesPorDominios"), kByHost);
     }  // rolled back
-    EXPECT_EQ(GetQuerySql(db, "MensajesPorDominios"), InitialReportQueries()[3].sql);
+    EXPECT_EQ(GetQuerySql(db, "MensajesPorDominios"), store::InitialReportQueries()[3].sql);
 }
 
 TEST_F(QueryDefsTest, AFailingWriteLeavesTheQueryAsItWas) {
@@ -131,7 +132,7 @@ TEST_F(QueryDefsTest, AFailingWriteLeavesTheQueryAsItWas) {
         db.SetWriteFault(WriteFault{.failAt = failAt, .persistent = false});
         EXPECT_THROW(SetQuerySql(db, "MensajesPorPaises", kByHost), DbError) << failAt;
         db.SetWriteFault(std::nullopt);
-        EXPECT_EQ(GetQuerySql(db, "MensajesPorPaises"), InitialReportQueries()[4].sql);
+        EXPECT_EQ(GetQuerySql(db, "MensajesPorPaises"), store::InitialReportQueries()[4].sql);
         EXPECT_EQ(ViewContents("MensajesPorPaises"), before);
     }
 }

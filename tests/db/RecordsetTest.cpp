@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "db/DbError.h"
-#include "db/JetDialect.h"
+#include "db/jet/JetDialect.h"
 #include "db/Recordset.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
-#include "tests/db/DbTestSupport.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax::db {
 namespace {
 
 using test::QueryValue;
-using test::ScratchDir;
+using test::TempFolder;
 
 DateTime Day(int day, int hour = 12) {
     return DateTime::FromParts(2006, 3, day, hour, 0, 0);
@@ -30,7 +31,7 @@ int ErrorCode(const std::function<void()>& action) {
 
 class RecordsetTest : public ::testing::Test {
   protected:
-    ScratchDir dir;
+    TempFolder dir;
     Database db = test::CreateAndOpen(dir / "m.mdb");
 };
 

@@ -3,9 +3,9 @@
 // password, numbering parameters the server's way and the server's form of the Jet dialect.
 #include <gtest/gtest.h>
 
-#include "db/JetDialect.h"
-#include "db/ServerLocation.h"
-#include "db/ServerStatement.h"
+#include "db/jet/JetDialect.h"
+#include "db/server/ServerLocation.h"
+#include "db/server/ServerStatement.h"
 
 namespace morvax::db {
 namespace {

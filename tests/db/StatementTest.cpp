@@ -9,17 +9,18 @@
 #include "db/Recordset.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
-#include "tests/db/DbTestSupport.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax::db {
 namespace {
 
 using test::QueryValue;
-using test::ScratchDir;
+using test::TempFolder;
 
 class StatementTest : public ::testing::Test {
   protected:
-    ScratchDir dir;
+    TempFolder dir;
     Database db = test::CreateAndOpen(dir / "m.mdb");
 };
 

@@ -12,9 +12,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "db/ConnectString.h"
+#include "store/ConnectString.h"
 #include "db/Database.h"
-#include "db/DateRange.h"
+#include "store/DateRange.h"
 #include "db/DbError.h"
 #include "db/Statement.h"
 #include "import/ImportProgress.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "db/ConnectString.h"
+#include "store/ConnectString.h"
 #include "db/Database.h"
 #include "db/Statement.h"
 #include "import/ImportProgress.h"

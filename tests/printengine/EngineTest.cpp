@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "TestDatabase.h"
+#include "tests/printengine/KnownDatabase.h"
 #include "platform/ProgramInfo.h"
 #include "platform/UserPrompts.h"
 #include "printengine/Engine.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <set>
 
-#include "TestDatabase.h"
+#include "tests/printengine/KnownDatabase.h"
 #include "printengine/Formatting.h"
 #include "printengine/GlyphRun.h"
 #include "printengine/Layout.h"

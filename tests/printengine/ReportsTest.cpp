@@ -9,8 +9,8 @@
 #include <iterator>
 #include <regex>
 
-#include "TestDatabase.h"
-#include "db/DomainNames.h"
+#include "tests/printengine/KnownDatabase.h"
+#include "store/DomainNames.h"
 #include "printengine/RenderToFile.h"
 #include "printengine/ReportDefinition.h"
 #include "query/ReportQuery.h"
@@ -154,7 +154,7 @@ TEST(ShippedReports, RowsAndTotalsThroughCsv) {
 TEST(ShippedReports, InternationalDomainsListsTheWholeTable) {
     Fixture f;
     Rows rows = f.Csv("dominios.rpt");
-    auto names = db::DomainNames();
+    auto names = store::DomainNames();
     ASSERT_EQ(rows.size(), names.size() + 2);
     EXPECT_EQ(rows.front(), (std::vector<std::string>{"Dominio", "País o descripción"}));
     EXPECT_EQ(rows[1],

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "db/QueryDefs.h"
+#include "db/jet/QueryDefs.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "db/VariantToText.h"
 #include "query/ReportQuery.h"
-#include "tests/db/DbTestSupport.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestFolder.h"
 
 namespace morvax::db {
 using morvax::query::ReadReportQuery;
@@ -67,7 +68,7 @@ const std::string kGroupHosts =
 // Stored out of date order: with a date range SQLite walks the messages by date (its index),
 // without one the recipient rows as stored.
 TEST(ReportPlanGroupNames, AGroupIsSpeltAsItsLastRowInSqlitesWalk) {
-    test::ScratchDir dir;
+    test::TempFolder dir;
     Database db = test::CreateAndOpen(dir / "MORVAX.mdb");
     db.ExecuteNative("INSERT INTO localdomains (localdomain) VALUES ('ejemplo.cu')");
     test::AddMessage(db, "m1", "ana@ejemplo.cu", 10, At(9, 12), {"u@Mail.Example.com"});
@@ -82,7 +83,7 @@ TEST(ReportPlanGroupNames, AGroupIsSpeltAsItsLastRowInSqlitesWalk) {
 // Seeded traffic whose every text comes in several spellings, on dates with many ties, and
 // country codes whose names differ only in case (SQLite meets those through an automatic index).
 TEST(ReportPlanGroupNames, TheGroupedPagesSpellTheirGroupsAsSqliteDoes) {
-    test::ScratchDir dir;
+    test::TempFolder dir;
     Database db = test::CreateAndOpen(dir / "MORVAX.mdb");
     db.ExecuteNative(
         "INSERT INTO localdomains (localdomain) VALUES ('ejemplo.cu'), ('correo.ejemplo.cu');"

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "db/DatabaseLocation.h"
+#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
-#include "db/JetDialect.h"
-#include "db/QueryDefs.h"
+#include "db/jet/JetDialect.h"
+#include "db/jet/QueryDefs.h"
 #include "db/Statement.h"
 #include "query/ReportQuery.h"
 #include "reports/ReportStatements.h"
-#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/ReportTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
 
 namespace morvax {

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <string>
 
-#include "db/DatabaseLocation.h"
+#include "store/DatabaseLocation.h"
 #include "platform/UserPrompts.h"
 #include "reports/DomainReports.h"
 #include "reports/UserReports.h"
-#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/ReportTestSupport.h"
 
 namespace morvax {
 namespace {

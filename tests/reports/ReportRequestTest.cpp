@@ -6,15 +6,15 @@
 
 #include <algorithm>
 
-#include "db/DatabaseLocation.h"
-#include "db/QueryDefs.h"
+#include "store/DatabaseLocation.h"
+#include "db/jet/QueryDefs.h"
 #include "db/Recordset.h"
 #include "platform/ProgramInfo.h"
 #include "platform/UserPrompts.h"
 #include "reports/DomainReports.h"
 #include "reports/UserReports.h"
 #include "resources/Texts.h"
-#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/ReportTestSupport.h"
 
 namespace morvax {
 namespace {

@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "db/DatabaseLocation.h"
-#include "db/QueryDefs.h"
+#include "store/DatabaseLocation.h"
+#include "db/jet/QueryDefs.h"
 #include "platform/UserPrompts.h"
 #include "reports/DomainReports.h"
 #include "reports/UserReports.h"
-#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/ReportTestSupport.h"
 
 namespace morvax {
 namespace {

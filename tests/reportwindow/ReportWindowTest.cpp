@@ -15,7 +15,7 @@
 
 #include <cstdlib>
 
-#include "../printengine/TestDatabase.h"
+#include "tests/printengine/KnownDatabase.h"
 #include "platform/UserPrompts.h"
 #include "printengine/ReportBuilder.h"
 #include "printengine/ui/PageCanvas.h"

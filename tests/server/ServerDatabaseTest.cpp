@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <string>
 
-#include "db/ConnectString.h"
+#include "store/ConnectString.h"
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "db/DomainNames.h"
-#include "db/QueryDefs.h"
+#include "store/DomainNames.h"
+#include "db/jet/QueryDefs.h"
 #include "db/Recordset.h"
-#include "db/Schema.h"
-#include "db/ServerSchema.h"
+#include "store/Schema.h"
+#include "store/ServerSchema.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "resources/Placeholders.h"
@@ -28,10 +28,10 @@ using test::CountOf;
 TEST(ServerSchema, InitMakesTheTablesQueriesAndRowsOfTheSuppliedFile) {
     db::Database db;
     test::OpenInitializedServerDatabase(db, "schema_init");
-    EXPECT_TRUE(db::HasServerSchema(db));
+    EXPECT_TRUE(store::HasServerSchema(db));
 
     std::vector<std::string> expected;
-    for (const db::NamedQueryText& query : db::InitialReportQueries()) {
+    for (const store::NamedQueryText& query : store::InitialReportQueries()) {
         expected.emplace_back(query.name);
         EXPECT_EQ(db::GetQuerySql(db, query.name), query.sql);
         // The view of each named query runs on the server.
@@ -39,7 +39,7 @@ TEST(ServerSchema, InitMakesTheTablesQueriesAndRowsOfTheSuppliedFile) {
     }
     EXPECT_EQ(db::QueryNames(db), expected);
     EXPECT_EQ(CountOf(db, "SELECT count(*) FROM domains"),
-              static_cast<long long>(db::DomainNames().size()));
+              static_cast<long long>(store::DomainNames().size()));
     db::Recordset local = db::Recordset::OpenTable(db, "localdomains");
     ASSERT_FALSE(local.IsEOF());
     EXPECT_EQ(std::get<std::string>(local.GetField("localdomain")), LocalHostPlaceholder);

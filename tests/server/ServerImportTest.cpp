@@ -10,13 +10,13 @@
 #include <sstream>
 #include <thread>
 
-#include "db/ConnectString.h"
+#include "store/ConnectString.h"
 #include "db/Database.h"
-#include "db/DatabaseLocation.h"
-#include "db/DateRange.h"
-#include "db/MessageDeletion.h"
+#include "store/DatabaseLocation.h"
+#include "store/DateRange.h"
+#include "store/MessageDeletion.h"
 #include "db/Recordset.h"
-#include "db/Schema.h"
+#include "store/Schema.h"
 #include "db/VariantToText.h"
 #include "import/DatabaseCopy.h"
 #include "import/ImportProgress.h"
@@ -210,7 +210,7 @@ TEST_F(ServerImport, TwoRelaysAtOnceStoreEveryMessageOnceAndCountTheSharedOnesRe
     {
         db::Database init;
         init.Open(uri, ConnectString);
-        db::CreateSchema(init);
+        store::CreateSchema(init);
     }
     ImportTotals totalsA, totalsB;
     std::thread relayA([&] {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "db/ConnectString.h"
-#include "db/Schema.h"
+#include "store/ConnectString.h"
+#include "store/Schema.h"
 #include "db/Statement.h"
 
 namespace morvax::test {
@@ -20,7 +20,7 @@ std::string FreshServerDatabase(const std::string& name) {
 
 void OpenInitializedServerDatabase(db::Database& db, const std::string& name) {
     db.Open(FreshServerDatabase(name), ConnectString);
-    db::CreateSchema(db);
+    store::CreateSchema(db);
 }
 
 long long CountOf(db::Database& db, const std::string& sql) {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "db/ConnectString.h"
+#include "store/ConnectString.h"
 #include "db/DbError.h"
-#include "db/Schema.h"
+#include "store/Schema.h"
 
 namespace {
 constexpr const char* kUsage =
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        morvax::db::CreateDatabaseFile(output, morvax::ConnectString);
+        morvax::store::CreateDatabaseFile(output, morvax::ConnectString);
     } catch (const morvax::db::DbError& error) {
         std::fprintf(stderr, "mkdb: no se pudo crear la base de datos \"%s\": %s (código %d)\n",
                      output.string().c_str(), error.description().c_str(), error.code());

@@ -17,9 +17,9 @@
 #include "app/CMainDlg.h"
 #include "app/CSplashDlg.h"
 #include "app/MainMenu.h"
-#include "db/ConnectString.h"
-#include "db/DatabaseLocation.h"
-#include "db/Schema.h"
+#include "store/ConnectString.h"
+#include "store/DatabaseLocation.h"
+#include "store/Schema.h"
 #include "import/ui/CImportPage.h"
 #include "platform/ProgramInfo.h"
 #include "platform/UserPrompts.h"
@@ -118,7 +118,7 @@ class ScreenshotApp : public wxApp {
         fs::remove_all(scratch);
         fs::create_directories(scratch);
         const fs::path database = scratch / "MORVAX.mdb";
-        db::CreateDatabaseFile(database, ConnectString);
+        store::CreateDatabaseFile(database, ConnectString);
 
         RecordingPrompts prompts;
         FixedFileDialogs fileDialogs(log);

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// Loading and saving the local domains.
+#include "store/LocalDomains.h"
+
+#include "store/DatabaseLocation.h"
+#include "db/DbError.h"
+#include "db/Recordset.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "db/VariantToText.h"
+#include "platform/UserPrompts.h"
+#include "resources/Placeholders.h"
+#include "resources/Texts.h"
+
+namespace morvax {
+
+namespace {
+constexpr std::string_view kLoadSql = "SELECT localdomains.localdomain FROM localdomains";
+}
+
+LocalDomainsModel::LocalDomainsModel(UserPrompts& prompts, std::string applicationName)
+    : prompts_(prompts), applicationName_(std::move(applicationName)) {}
+
+bool LocalDomainsModel::LoadLocalDomains() {
+    list_.Clear();
+    try {
+        db::Recordset rows = db::Recordset::OpenQuery(DatabaseConnection, kLoadSql);
+        while (!rows.IsEOF()) {
+            std::string text = VariantToText(rows.GetField("localdomain"));
+            if (text != LocalHostPlaceholder) {
+                list_.Append(std::move(text));
+            }
+            rows.MoveNext();
+        }
+    } catch (const db::DbError&) {
+        prompts_.Show(texts::kDatabaseAccessError, texts::kMorvax, PromptIcon::Error);
+    }
+    return true;
+}
+
+namespace {
+
+// The server's row sets are read-only: the same rows through statements (a duplicate entry is
+// skipped, as the table's unique index refuses it).
+void StoreOnServer(const std::vector<std::string>& entries) {
+    DatabaseConnection.ExecuteNative("DELETE FROM localdomains");
+    db::Statement insert(DatabaseConnection, "INSERT INTO localdomains (localdomain) VALUES (?1)");
+    auto store = [&insert](std::string_view text) {
+        insert.BindText(1, text);
+        try {
+            insert.Execute();
+        } catch (const db::DbError& e) {
+            if (!e.IsDuplicate()) {
+                throw;
+            }
+        }
+    };
+    for (const std::string& entry : entries) {
+        store(entry);
+    }
+    store(LocalHostPlaceholder);
+}
+
+}  // namespace
+
+bool LocalDomainsModel::SaveLocalDomains() {
+    try {
+        // One transaction: the table is emptied and refilled, or left as it was.
+        db::Transaction transaction(DatabaseConnection);
+        if (DatabaseConnection.IsServer()) {
+            StoreOnServer(list_.Entries());
+            transaction.Commit();
+            return true;
+        }
+        db::Recordset table = db::Recordset::OpenTable(DatabaseConnection, "localdomains");
+        if (table.RecordCount() != 0) {
+            table.MoveFirst();
+            while (!table.IsEOF()) {
+                table.Delete();
+                table.MoveNext();
+            }
+        }
+        auto store = [&table](std::string_view text) {
+            table.AddNew();
+            table.SetField("localdomain", text);
+            try {
+                table.Update();
+            } catch (const db::DbError& e) {
+                if (!e.IsDuplicate()) {
+                    throw;
+                }
+                table.CancelUpdate();
+            }
+        };
+        for (const std::string& entry : list_.Entries()) {
+            store(entry);
+        }
+        store(LocalHostPlaceholder);
+        table.Close();
+        transaction.Commit();
+        return true;
+    } catch (const db::DbError&) {
+        prompts_.Show(texts::kDatabaseAccessError, applicationName_, PromptIcon::Error);
+        return false;
+    }
+}
+
+}  // namespace morvax

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: MIT
+// The known database of the print-engine tests and the readers of the engine's outputs.
+#include "tests/printengine/KnownDatabase.h"
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "db/jet/QueryDefs.h"
+#include "store/Schema.h"
+#include "db/Statement.h"
+#include "platform/DateTime.h"
+#include "tests/support/TestDatabase.h"
+
+namespace morvax::testing {
+
+namespace {
+
+std::string Connect() {
+    return ";PWD=" + std::string(kTestPassword);
+}
+
+constexpr const char* kRange =
+    "WHERE ((mensajes.date) BETWEEN #01/01/2000 00:00:00# AND #12/31/2030 23:59:59#) ";
+constexpr const char* kReceivedJoin =
+    "INNER JOIN localdomains ON mensajes.to_host LIKE '*' + localdomains.localdomain) ";
+
+}  // namespace
+
+db::Database OpenForWriting(const std::filesystem::path& path) {
+    db::Database database;
+    database.Open(path, Connect());
+    return database;
+}
+
+void CreateKnownDatabase(const std::filesystem::path& path) {
+    store::CreateDatabaseFile(path, Connect());
+    db::Database database = OpenForWriting(path);
+    database.ExecuteNative("INSERT INTO localdomains (localdomain) VALUES ('ejemplo.cu')");
+    db::Statement dates(database, "UPDATE reportdates SET start = ?1, \"end\" = ?2");
+    dates.BindDate(1, DateTime::FromParts(2006, 3, 5, 0, 0, 0))
+        .BindDate(2, DateTime::FromParts(2006, 3, 31, 23, 59, 59))
+        .Execute();
+    test::AddMessage(database, "q1<a@x>", "ana@ejemplo.cu", 1000,
+               DateTime::FromParts(2006, 3, 5, 10, 0, 0),
+               {"juan@correo.es", "pedro@mail.mx"});
+    test::AddMessage(database, "q2<b@x>", "ana@ejemplo.cu", 2500,
+               DateTime::FromParts(2006, 3, 6, 11, 30, 0), {"jose@correo.es"});
+    test::AddMessage(database, "q3<c@x>", "luis@ejemplo.cu", 1234567,
+               DateTime::FromParts(2006, 3, 7, 9, 15, 0), {"maria@correo.es"});
+    test::AddMessage(database, "q4<d@x>", "carlos@empresa.mx", 500,
+               DateTime::FromParts(2006, 3, 8, 8, 0, 0), {"ana@ejemplo.cu"});
+    test::AddMessage(database, "q5<e@x>", "info@servicio.de", 800,
+               DateTime::FromParts(2006, 3, 9, 12, 0, 0),
+               {"luis@ejemplo.cu", "ana@ejemplo.cu"});
+}
+
+void AddManyMessages(db::Database& database, std::string_view user, int count) {
+    std::string name(user);
+    DateTime start = DateTime::FromParts(2006, 3, 10, 0, 0, 0);
+    database.Begin();
+    for (int i = 0; i < count; ++i) {
+        const std::string to = "destino" + std::to_string(i) + "@correo.es";
+        test::AddMessage(database, "m" + name + std::to_string(i), name + "@ejemplo.cu", 100 + i,
+                         start.AddSeconds(60L * i), {to});
+    }
+    database.Commit();
+}
+
+void UseReceivedQueries(db::Database& database) {
+    std::string range = kRange;
+    std::string join = kReceivedJoin;
+    db::SetQuerySql(database, "MensajesPorDominios",
+                    "SELECT mensajes.from_host, COUNT(mensajes.from_host) AS cuenta_from_host, "
+                    "SUM(mensajes.size) AS suma_size FROM ((mensajes " +
+                        join + ") " + range +
+                        "GROUP BY mensajes.from_host ORDER BY mensajes.from_host ");
+    db::SetQuerySql(database, "MensajesPorPaises",
+                    "SELECT mensajes.from_domain, COUNT(mensajes.from_domain) AS "
+                    "cuenta_from_domain, SUM(mensajes.size) AS suma_size, domains.name FROM "
+                    "((mensajes " +
+                        join + ") INNER JOIN domains ON mensajes.from_domain = domains.domain " +
+                        range +
+                        "GROUP BY mensajes.from_domain, domains.name ORDER BY "
+                        "mensajes.from_domain ");
+    db::SetQuerySql(database, "MensajesPorUsuarios",
+                    "SELECT * FROM (((mensajes " + join + ") ) " + range +
+                        "ORDER BY mensajes.to_user, mensajes.to_host, mensajes.from_user, "
+                        "mensajes.from_host ");
+    db::SetQuerySql(database, "MensajesDeUsuariosPorDominios",
+                    "SELECT mensajes.to_user, mensajes.to_host, mensajes.from_host, "
+                    "COUNT(mensajes.from_host) AS cuenta_from_host, SUM(mensajes.size) AS "
+                    "suma_size FROM (((mensajes " +
+                        join + ") ) " + range +
+                        "GROUP BY mensajes.to_user, mensajes.to_host, mensajes.from_host "
+                        "ORDER BY mensajes.to_user, mensajes.to_host, mensajes.from_host ");
+    db::SetQuerySql(database, "MensajesDeUsuariosPorPaises",
+                    "SELECT mensajes.to_user, mensajes.to_host,domains.name, "
+                    "COUNT(mensajes.from_domain) AS cuenta_from_domain, SUM(mensajes.size) AS "
+                    "suma_size FROM (((mensajes " +
+                        join + ") ) INNER JOIN domains ON mensajes.from_domain = domains.domain " +
+                        range +
+                        "GROUP BY mensajes.to_user, mensajes.to_host, domains.name ORDER BY "
+                        "mensajes.to_user, mensajes.to_host, domains.name ");
+}
+
+std::vector<std::vector<std::string>> ReadCsv(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string text = buffer.str();
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
+        text.erase(0, 3);
+    }
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ';') {
+            row.push_back(std::move(field));
+            field.clear();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            row.push_back(std::move(field));
+            field.clear();
+            rows.push_back(std::move(row));
+            row.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.empty() || !row.empty()) {
+        throw std::runtime_error("CSV sin CRLF final");
+    }
+    return rows;
+}
+
+namespace {
+
+std::string Run(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        throw std::runtime_error("cannot run " + command);
+    }
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        out.append(buffer, n);
+    }
+    if (pclose(pipe) != 0) {
+        throw std::runtime_error("failed: " + command);
+    }
+    return out;
+}
+
+std::string Quote(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
+
+}  // namespace
+
+std::string PdfText(const std::filesystem::path& path) {
+    return Run("pdftotext -layout " + Quote(path) + " -");
+}
+
+int PdfPageCount(const std::filesystem::path& path) {
+    std::string info = Run("pdfinfo " + Quote(path));
+    std::size_t at = info.find("Pages:");
+    if (at == std::string::npos) {
+        throw std::runtime_error("pdfinfo gave no page count");
+    }
+    return std::stoi(info.substr(at + 6));
+}
+
+}  // namespace morvax::testing
