@@ -8,8 +8,6 @@
 
 #include "app/CMainDlg.h"
 #include "app/CSplashDlg.h"
-#include "store/ConnectString.h"
-#include "store/DatabaseLocation.h"
 #include "platform/ProgramInfo.h"
 #include "platform/RegistryStore.h"
 #include "platform/ui/FileDialogs.h"
@@ -17,6 +15,8 @@
 #include "platform/ui/WxUserPrompts.h"
 #include "printengine/ui/ReportWindows.h"
 #include "reports/viewer/CReportViewer.h"
+#include "store/ConnectString.h"
+#include "store/DatabaseLocation.h"
 
 namespace morvax {
 

@@ -14,13 +14,13 @@
 
 #include "app/EmbeddedResources.h"
 #include "app/MainMenu.h"
-#include "store/ConnectString.h"
-#include "store/DatabaseLocation.h"
 #include "platform/ui/MenuKeys.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "reports/viewer/InternationalDomains.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
+#include "store/ConnectString.h"
+#include "store/DatabaseLocation.h"
 
 namespace morvax {
 

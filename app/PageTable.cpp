@@ -3,14 +3,14 @@
 #include "app/PageTable.h"
 
 #include "app/CAboutPage.h"
-#include "store/ui/CDatabasePage.h"
-#include "store/ui/CDeleteMessagesPage.h"
-#include "store/ui/CLocalDomainsPage.h"
 #include "import/ui/CImportPage.h"
 #include "reports/ui/CDomainReportPages.h"
 #include "reports/ui/CUserReportPages.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
+#include "store/ui/CDatabasePage.h"
+#include "store/ui/CDeleteMessagesPage.h"
+#include "store/ui/CLocalDomainsPage.h"
 
 namespace morvax {
 

@@ -9,15 +9,15 @@
 #include <random>
 #include <string>
 
-#include "store/ConnectString.h"
 #include "db/Database.h"
-#include "store/Schema.h"
 #include "db/Statement.h"
 #include "printengine/Render.h"
 #include "printengine/RenderToFile.h"
 #include "printengine/ReportBuilder.h"
 #include "printengine/ReportData.h"
 #include "printengine/ReportDefinition.h"
+#include "store/ConnectString.h"
+#include "store/Schema.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <string_view>
 #include <vector>
 
-#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
-#include "db/jet/JetDialect.h"
 #include "db/Statement.h"
+#include "db/jet/JetDialect.h"
 #include "platform/UserPrompts.h"
 #include "query/ReportQuery.h"
 #include "reports/DomainReports.h"
 #include "reports/ReportLauncher.h"
 #include "reports/UserReports.h"
+#include "store/DatabaseLocation.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     }
 
     // The proposal runs at every opening of a page; take the slowest of a few.
-    DomainReportRequest probe(launcher, prompts);
+    DomainReportRequest probe(DatabaseConnection, launcher, prompts);
     double worst = 0;
     for (int i = 0; i < 5; ++i) {
         const auto start = Clock::now();
@@ -166,13 +166,28 @@ int main(int argc, char** argv) {
         std::function<std::unique_ptr<ReportRequest>()> make;
     };
     const Page pages[] = {
-        {"domains", [&] { return std::make_unique<DomainReportRequest>(launcher, prompts); }},
-        {"countries", [&] { return std::make_unique<CountryReportRequest>(launcher, prompts); }},
-        {"users", [&] { return std::make_unique<UserReportRequest>(launcher, prompts); }},
+        {"domains",
+         [&] {
+             return std::make_unique<DomainReportRequest>(DatabaseConnection, launcher, prompts);
+         }},
+        {"countries",
+         [&] {
+             return std::make_unique<CountryReportRequest>(DatabaseConnection, launcher, prompts);
+         }},
+        {"users",
+         [&] {
+             return std::make_unique<UserReportRequest>(DatabaseConnection, launcher, prompts);
+         }},
         {"user-domains",
-         [&] { return std::make_unique<UserDomainReportRequest>(launcher, prompts); }},
+         [&] {
+             return std::make_unique<UserDomainReportRequest>(DatabaseConnection, launcher,
+                                                              prompts);
+         }},
         {"user-countries",
-         [&] { return std::make_unique<UserCountryReportRequest>(launcher, prompts); }},
+         [&] {
+             return std::make_unique<UserCountryReportRequest>(DatabaseConnection, launcher,
+                                                               prompts);
+         }},
     };
     double slowest = 0;
     double slowestRead = 0;

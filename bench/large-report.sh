@@ -20,7 +20,7 @@ if [ ! -f "$db" ]; then
     ventas.ejemplo.cu >/dev/null
   mv "$db.part" "$db"
 fi
-key=$(grep -o 'PWD=[A-Za-z0-9][A-Za-z0-9]*' "$root/db/ConnectString.h" | head -1 | cut -d= -f2)
+key=$(grep -o 'PWD=[A-Za-z0-9][A-Za-z0-9]*' "$root/store/ConnectString.h" | head -1 | cut -d= -f2)
 stats="$work/large-report-time.txt"
 
 # measure NAME COMMAND...: runs it once, stdout to a file, and prints its time and peak memory.

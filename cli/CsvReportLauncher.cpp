@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
 #include "db/VariantToText.h"
 #include "printengine/CsvExport.h"
 #include "query/ReportQuery.h"
+#include "store/DatabaseLocation.h"
 
 namespace morvax::cli {
 

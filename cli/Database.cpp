@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
-#include "store/ConnectString.h"
-#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
 #include "db/server/ServerLocation.h"
 #include "platform/ProgramInfo.h"
 #include "platform/RegistryStore.h"
+#include "store/ConnectString.h"
+#include "store/DatabaseLocation.h"
 
 namespace morvax::cli {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
+#include "platform/UserPrompts.h"
 #include "store/DatabaseLocation.h"
 #include "store/MessageDeletion.h"
-#include "platform/UserPrompts.h"
 
 namespace morvax::cli {
 
@@ -82,7 +82,8 @@ int RunDeleteCommand(const GlobalOptions& global, const std::vector<std::string>
     }
     StderrPrompts terminal;
     ConfirmedPrompts confirmed(terminal);
-    DeleteMessagesModel page(yes ? static_cast<UserPrompts&>(confirmed) : terminal);
+    DeleteMessagesModel page(DatabaseConnection,
+                             yes ? static_cast<UserPrompts&>(confirmed) : terminal);
     page.range.initial = *from;
     page.range.final = *to;
     const DeletionOutcome outcome = page.RequestDeletion();

@@ -14,12 +14,12 @@
 
 #include "cli/CliProgress.h"
 #include "cli/Commands.h"
-#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
 #include "import/ImportRun.h"
 #include "import/JournalLog.h"
 #include "platform/ProgramInfo.h"
 #include "platform/UserPrompts.h"
+#include "store/DatabaseLocation.h"
 
 namespace morvax::cli {
 namespace {

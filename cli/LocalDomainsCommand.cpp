@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
+#include "platform/UserPrompts.h"
 #include "store/DatabaseLocation.h"
 #include "store/LocalDomains.h"
-#include "platform/UserPrompts.h"
 
 namespace morvax::cli {
 
@@ -58,7 +58,7 @@ int RunLocalDomainsCommand(const GlobalOptions& global, const std::vector<std::s
         return kExitDatabase;
     }
     StderrPrompts prompts;
-    LocalDomainsModel model(prompts);
+    LocalDomainsModel model(DatabaseConnection, prompts);
     int status = kExitOk;
     if (set || clear) {
         model.List().Clear();

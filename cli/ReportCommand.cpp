@@ -12,14 +12,14 @@
 
 #include "cli/Commands.h"
 #include "cli/CsvReportLauncher.h"
-#include "store/ConnectString.h"
-#include "store/DatabaseLocation.h"
 #include "platform/ProgramInfo.h"
 #include "platform/UserPrompts.h"
 #include "reports/DomainReports.h"
 #include "reports/UserReports.h"
 #include "reports/viewer/FileReportLauncher.h"
 #include "resources/Texts.h"
+#include "store/ConnectString.h"
+#include "store/DatabaseLocation.h"
 
 namespace morvax::cli {
 
@@ -212,15 +212,16 @@ std::unique_ptr<ReportRequest> MakeRequest(Kind kind, ReportLauncher& launcher,
                                            UserPrompts& prompts) {
     switch (kind) {
         case Kind::Users:
-            return std::make_unique<UserReportRequest>(launcher, prompts);
+            return std::make_unique<UserReportRequest>(DatabaseConnection, launcher, prompts);
         case Kind::UserDomains:
-            return std::make_unique<UserDomainReportRequest>(launcher, prompts);
+            return std::make_unique<UserDomainReportRequest>(DatabaseConnection, launcher, prompts);
         case Kind::UserCountries:
-            return std::make_unique<UserCountryReportRequest>(launcher, prompts);
+            return std::make_unique<UserCountryReportRequest>(DatabaseConnection, launcher,
+                                                              prompts);
         case Kind::Domains:
-            return std::make_unique<DomainReportRequest>(launcher, prompts);
+            return std::make_unique<DomainReportRequest>(DatabaseConnection, launcher, prompts);
         case Kind::Countries:
-            return std::make_unique<CountryReportRequest>(launcher, prompts);
+            return std::make_unique<CountryReportRequest>(DatabaseConnection, launcher, prompts);
         case Kind::International:
             break;
     }

@@ -8,14 +8,14 @@
 #include <filesystem>
 
 #include "cli/Commands.h"
-#include "store/ConnectString.h"
 #include "db/Database.h"
-#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
-#include "store/Schema.h"
 #include "db/server/ServerLocation.h"
-#include "store/ServerSchema.h"
 #include "import/DatabaseCopy.h"
+#include "store/ConnectString.h"
+#include "store/DatabaseLocation.h"
+#include "store/Schema.h"
+#include "store/ServerSchema.h"
 
 namespace morvax::cli {
 

@@ -19,14 +19,14 @@
 #include <system_error>
 #include <utility>
 
-#include "db/cipher/CipherProvider.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/Statement.h"
+#include "db/cipher/CipherProvider.h"
 #include "db/jet/JetDialect.h"
 #include "db/jet/JetLike.h"
 #include "db/server/ServerConnection.h"
 #include "db/server/ServerLocation.h"
-#include "db/Statement.h"
 
 namespace morvax::db {
 

@@ -8,8 +8,8 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "db/jet/JetDialect.h"
 #include "db/ValueConversion.h"
+#include "db/jet/JetDialect.h"
 
 namespace morvax::db {
 

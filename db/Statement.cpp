@@ -10,8 +10,8 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "db/server/ServerStatement.h"
 #include "db/ValueConversion.h"
+#include "db/server/ServerStatement.h"
 
 namespace morvax::db {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "store/ConnectString.h"
 #include "db/Database.h"
 #include "printengine/RenderToFile.h"
 #include "printengine/ReportDefinition.h"
+#include "store/ConnectString.h"
 
 int main(int argc, char** argv) {
     morvax::printengine::FileReportRequest request;

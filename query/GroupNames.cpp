@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "db/jet/JetDialect.h"
 #include "db/Statement.h"
+#include "db/jet/JetDialect.h"
 
 namespace morvax::query {
 

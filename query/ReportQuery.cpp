@@ -13,9 +13,9 @@
 #include <new>
 
 #include "db/DbError.h"
+#include "db/Statement.h"
 #include "db/jet/JetLike.h"
 #include "db/jet/QueryDefs.h"
-#include "db/Statement.h"
 #include "query/GroupNames.h"
 #include "query/Grouping.h"
 #include "query/Matching.h"

@@ -2,8 +2,8 @@
 #include "query/Rows.h"
 
 #include "db/Connection.h"
-#include "db/jet/JetDialect.h"
 #include "db/Statement.h"
+#include "db/jet/JetDialect.h"
 
 namespace morvax::query {
 

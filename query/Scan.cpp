@@ -9,8 +9,8 @@
 #include <initializer_list>
 #include <thread>
 
-#include "db/jet/JetDialect.h"
 #include "db/Statement.h"
+#include "db/jet/JetDialect.h"
 #include "query/NoCase.h"
 
 namespace morvax::query {

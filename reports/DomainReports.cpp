@@ -20,9 +20,9 @@ constexpr ReportTarget kCountriesReceived{"MensajesPorPaises", "Mensajes Recibid
 
 }  // namespace
 
-DomainReportRequest::DomainReportRequest(ReportLauncher& launcher, UserPrompts& prompts,
-                                         std::string applicationName)
-    : ReportRequest(launcher, prompts, std::move(applicationName)) {}
+DomainReportRequest::DomainReportRequest(db::Database& db, ReportLauncher& launcher,
+                                         UserPrompts& prompts, std::string applicationName)
+    : ReportRequest(db, launcher, prompts, std::move(applicationName)) {}
 
 void DomainReportRequest::ResetLists() {
     domains.Reset();
@@ -48,9 +48,9 @@ bool DomainReportRequest::BuildQuery(std::string& sql) {
     return true;
 }
 
-CountryReportRequest::CountryReportRequest(ReportLauncher& launcher, UserPrompts& prompts,
-                                           std::string applicationName)
-    : ReportRequest(launcher, prompts, std::move(applicationName)) {}
+CountryReportRequest::CountryReportRequest(db::Database& db, ReportLauncher& launcher,
+                                           UserPrompts& prompts, std::string applicationName)
+    : ReportRequest(db, launcher, prompts, std::move(applicationName)) {}
 
 void CountryReportRequest::ResetLists() {
     FillCountries(countries);

@@ -10,7 +10,7 @@ namespace morvax {
 
 class DomainReportRequest : public ReportRequest {
   public:
-    DomainReportRequest(ReportLauncher& launcher, UserPrompts& prompts,
+    DomainReportRequest(db::Database& db, ReportLauncher& launcher, UserPrompts& prompts,
                         std::string applicationName = ApplicationName());
 
     // The domain list with "Cualquiera".
@@ -26,7 +26,7 @@ class DomainReportRequest : public ReportRequest {
 
 class CountryReportRequest : public ReportRequest {
   public:
-    CountryReportRequest(ReportLauncher& launcher, UserPrompts& prompts,
+    CountryReportRequest(db::Database& db, ReportLauncher& launcher, UserPrompts& prompts,
                          std::string applicationName = ApplicationName());
 
     // The country check list (code, name), filled from `domains` at initialisation.

@@ -2,7 +2,7 @@
 // The request sequence shared by the report pages.
 #include "reports/ReportRequest.h"
 
-#include "store/DatabaseLocation.h"
+#include "db/Database.h"
 #include "db/DbError.h"
 #include "platform/UserPrompts.h"
 #include "reports/ReportLauncher.h"
@@ -11,9 +11,12 @@
 
 namespace morvax {
 
-ReportRequest::ReportRequest(ReportLauncher& launcher, UserPrompts& prompts,
+ReportRequest::ReportRequest(db::Database& db, ReportLauncher& launcher, UserPrompts& prompts,
                              std::string applicationName)
-    : prompts_(prompts), applicationName_(std::move(applicationName)), launcher_(launcher) {}
+    : db_(db),
+      prompts_(prompts),
+      applicationName_(std::move(applicationName)),
+      launcher_(launcher) {}
 
 void ReportRequest::Initialize() {
     direction_ = Direction::Sent;
@@ -30,14 +33,14 @@ void ReportRequest::ClickDirection(Direction direction) {
 void ReportRequest::FillCountries(CheckList& countries) {
     countries.Clear();
     try {
-        FillCountryList(DatabaseConnection, countries);
+        FillCountryList(db_, countries);
     } catch (const db::DbError&) {
         ShowPageError(texts::kDatabaseAccessError);
     }
 }
 
 void ReportRequest::InitDateRange() {
-    range = ReadMessageDateRange(DatabaseConnection, prompts_, applicationName_);
+    range = ReadMessageDateRange(db_, prompts_, applicationName_);
 }
 
 bool ReportRequest::RequestReport() {
@@ -92,7 +95,7 @@ ReportRequest::Restriction ReportRequest::CountryRestriction(const CheckList& co
 
 bool ReportRequest::RewriteSelection(const std::vector<std::string>& entries) {
     try {
-        morvax::RewriteSelection(DatabaseConnection, kDominios, entries);
+        morvax::RewriteSelection(db_, kDominios, entries);
         return true;
     } catch (const db::DbError&) {
         ShowStepError();
@@ -102,7 +105,7 @@ bool ReportRequest::RewriteSelection(const std::vector<std::string>& entries) {
 
 bool ReportRequest::StoreQuery(std::string_view name, std::string_view sql) {
     try {
-        morvax::StoreQuery(DatabaseConnection, name, sql);
+        morvax::StoreQuery(db_, name, sql);
         return true;
     } catch (const db::DbError&) {
         ShowPageError(texts::kDatabaseAccessError);
@@ -112,7 +115,7 @@ bool ReportRequest::StoreQuery(std::string_view name, std::string_view sql) {
 
 bool ReportRequest::WriteReportDates() {
     try {
-        morvax::WriteReportDates(DatabaseConnection, range);
+        morvax::WriteReportDates(db_, range);
         return true;
     } catch (const db::DbError& e) {
         ShowPageError(texts::kDatabaseAccessError);

@@ -9,23 +9,24 @@
 #include <string_view>
 #include <vector>
 
-#include "store/DateRange.h"
 #include "platform/ProgramInfo.h"
 #include "reports/ReportKinds.h"
 #include "reports/ReportStatements.h"
 #include "reports/TargetSelectors.h"
+#include "store/DateRange.h"
 
 namespace morvax {
 
 class ReportLauncher;
 class UserPrompts;
 
-// Every model works on the process-wide DatabaseConnection, tells the user through `prompts`
+// Every model works on the database `db`, tells the user through `prompts`
 // (caption "MORVAX" for what the page says, the application's name for what the database
 // steps say) and hands the report to `launcher`.
 class ReportRequest {
   public:
-    ReportRequest(ReportLauncher& launcher, UserPrompts& prompts, std::string applicationName);
+    ReportRequest(db::Database& db, ReportLauncher& launcher, UserPrompts& prompts,
+                  std::string applicationName);
     virtual ~ReportRequest() = default;
     ReportRequest(const ReportRequest&) = delete;
     ReportRequest& operator=(const ReportRequest&) = delete;
@@ -95,6 +96,7 @@ class ReportRequest {
     void ShowPageError(std::string_view text);
     void ShowStepError();
 
+    db::Database& db_;
     UserPrompts& prompts_;
     std::string applicationName_;
 

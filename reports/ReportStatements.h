@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "store/DateRange.h"
 #include "reports/ReportKinds.h"
+#include "store/DateRange.h"
 
 namespace morvax {
 

@@ -4,11 +4,11 @@
 
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "db/jet/QueryDefs.h"
 #include "db/Recordset.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "db/VariantToText.h"
+#include "db/jet/QueryDefs.h"
 #include "query/ReportQuery.h"
 #include "reports/ReportStatements.h"
 #include "reports/TargetSelectors.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/DateRange.h"
 #include "reports/ReportKinds.h"
+#include "store/DateRange.h"
 
 namespace morvax {
 

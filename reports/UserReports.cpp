@@ -2,7 +2,7 @@
 // Requests of the user reports.
 #include "reports/UserReports.h"
 
-#include "store/DatabaseLocation.h"
+#include "db/Database.h"
 #include "db/DbError.h"
 #include "reports/ReportStatements.h"
 #include "reports/RequestSteps.h"
@@ -43,9 +43,9 @@ std::string_view DomainCaption(Direction direction) {
 
 // ---- user list
 
-UserListRequest::UserListRequest(ReportLauncher& launcher, UserPrompts& prompts,
+UserListRequest::UserListRequest(db::Database& db, ReportLauncher& launcher, UserPrompts& prompts,
                                  std::string applicationName)
-    : ReportRequest(launcher, prompts, std::move(applicationName)) {}
+    : ReportRequest(db, launcher, prompts, std::move(applicationName)) {}
 
 void UserListRequest::ClickDirection(Direction direction) {
     ReportRequest::ClickDirection(direction);
@@ -55,7 +55,7 @@ void UserListRequest::ClickDirection(Direction direction) {
 void UserListRequest::FillUsers(Direction direction) {
     users.Clear();
     try {
-        FillUserList(DatabaseConnection, direction, users);
+        FillUserList(db_, direction, users);
     } catch (const db::DbError&) {
         ShowPageError(texts::kDatabaseAccessError);
     }
@@ -75,7 +75,7 @@ ReportRequest::Restriction UserListRequest::UserRestriction() {
 
 bool UserListRequest::RewriteUserSelection(const std::vector<std::string>& entries) {
     try {
-        morvax::RewriteSelection(DatabaseConnection, kUsuarios, entries);
+        morvax::RewriteSelection(db_, kUsuarios, entries);
         return true;
     } catch (const db::DbError&) {
         ShowStepError();
@@ -104,9 +104,9 @@ std::span<const SizeThresholdItem> SizeThresholdItems() {
     return kSizeThresholds;
 }
 
-UserReportRequest::UserReportRequest(ReportLauncher& launcher, UserPrompts& prompts,
-                                     std::string applicationName)
-    : UserListRequest(launcher, prompts, std::move(applicationName)) {}
+UserReportRequest::UserReportRequest(db::Database& db, ReportLauncher& launcher,
+                                     UserPrompts& prompts, std::string applicationName)
+    : UserListRequest(db, launcher, prompts, std::move(applicationName)) {}
 
 void UserReportRequest::ResetLists() {
     domains.Reset();
@@ -144,9 +144,9 @@ bool UserReportRequest::BuildQuery(std::string& sql) {
 
 // ---- "Mensajes de usuarios por dominios..."
 
-UserDomainReportRequest::UserDomainReportRequest(ReportLauncher& launcher, UserPrompts& prompts,
-                                                 std::string applicationName)
-    : UserListRequest(launcher, prompts, std::move(applicationName)) {}
+UserDomainReportRequest::UserDomainReportRequest(db::Database& db, ReportLauncher& launcher,
+                                                 UserPrompts& prompts, std::string applicationName)
+    : UserListRequest(db, launcher, prompts, std::move(applicationName)) {}
 
 void UserDomainReportRequest::ResetLists() {
     domains.Reset();
@@ -173,9 +173,10 @@ bool UserDomainReportRequest::BuildQuery(std::string& sql) {
 
 // ---- "Mensajes de usuarios por paises..."
 
-UserCountryReportRequest::UserCountryReportRequest(ReportLauncher& launcher, UserPrompts& prompts,
+UserCountryReportRequest::UserCountryReportRequest(db::Database& db, ReportLauncher& launcher,
+                                                   UserPrompts& prompts,
                                                    std::string applicationName)
-    : UserListRequest(launcher, prompts, std::move(applicationName)) {}
+    : UserListRequest(db, launcher, prompts, std::move(applicationName)) {}
 
 void UserCountryReportRequest::ResetLists() {
     FillUsers(Direction::Sent);

@@ -23,7 +23,8 @@ class UserListRequest : public ReportRequest {
     void ClickDirection(Direction direction) override;
 
   protected:
-    UserListRequest(ReportLauncher& launcher, UserPrompts& prompts, std::string applicationName);
+    UserListRequest(db::Database& db, ReportLauncher& launcher, UserPrompts& prompts,
+                    std::string applicationName);
 
     // Empties the user list and fills it for `direction`; a failure is told and the users read
     // so far stay.
@@ -48,7 +49,7 @@ struct SizeThresholdItem {
 
 class UserReportRequest : public UserListRequest {
   public:
-    UserReportRequest(ReportLauncher& launcher, UserPrompts& prompts,
+    UserReportRequest(db::Database& db, ReportLauncher& launcher, UserPrompts& prompts,
                       std::string applicationName = ApplicationName());
 
     DomainTargetList domains;
@@ -70,7 +71,7 @@ class UserReportRequest : public UserListRequest {
 
 class UserDomainReportRequest : public UserListRequest {
   public:
-    UserDomainReportRequest(ReportLauncher& launcher, UserPrompts& prompts,
+    UserDomainReportRequest(db::Database& db, ReportLauncher& launcher, UserPrompts& prompts,
                             std::string applicationName = ApplicationName());
 
     DomainTargetList domains;
@@ -85,7 +86,7 @@ class UserDomainReportRequest : public UserListRequest {
 
 class UserCountryReportRequest : public UserListRequest {
   public:
-    UserCountryReportRequest(ReportLauncher& launcher, UserPrompts& prompts,
+    UserCountryReportRequest(db::Database& db, ReportLauncher& launcher, UserPrompts& prompts,
                              std::string applicationName = ApplicationName());
 
     CheckList countries;

@@ -14,11 +14,11 @@
 #include <system_error>
 
 #include "db/Compact.h"
-#include "store/ConnectString.h"
 #include "db/DbError.h"
 #include "db/FileOps.h"
 #include "db/server/ServerLocation.h"
 #include "platform/ProgramInfo.h"
+#include "store/ConnectString.h"
 
 namespace morvax {
 

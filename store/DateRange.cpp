@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "db/DbError.h"
-#include "db/jet/JetDialect.h"
 #include "db/Recordset.h"
+#include "db/jet/JetDialect.h"
 #include "platform/UserPrompts.h"
 #include "resources/Texts.h"
 

@@ -2,7 +2,7 @@
 // Loading and saving the local domains.
 #include "store/LocalDomains.h"
 
-#include "store/DatabaseLocation.h"
+#include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
 #include "db/Statement.h"
@@ -18,13 +18,14 @@ namespace {
 constexpr std::string_view kLoadSql = "SELECT localdomains.localdomain FROM localdomains";
 }
 
-LocalDomainsModel::LocalDomainsModel(UserPrompts& prompts, std::string applicationName)
-    : prompts_(prompts), applicationName_(std::move(applicationName)) {}
+LocalDomainsModel::LocalDomainsModel(db::Database& db, UserPrompts& prompts,
+                                     std::string applicationName)
+    : db_(db), prompts_(prompts), applicationName_(std::move(applicationName)) {}
 
 bool LocalDomainsModel::LoadLocalDomains() {
     list_.Clear();
     try {
-        db::Recordset rows = db::Recordset::OpenQuery(DatabaseConnection, kLoadSql);
+        db::Recordset rows = db::Recordset::OpenQuery(db_, kLoadSql);
         while (!rows.IsEOF()) {
             std::string text = VariantToText(rows.GetField("localdomain"));
             if (text != LocalHostPlaceholder) {
@@ -42,9 +43,9 @@ namespace {
 
 // The server's row sets are read-only: the same rows through statements (a duplicate entry is
 // skipped, as the table's unique index refuses it).
-void StoreOnServer(const std::vector<std::string>& entries) {
-    DatabaseConnection.ExecuteNative("DELETE FROM localdomains");
-    db::Statement insert(DatabaseConnection, "INSERT INTO localdomains (localdomain) VALUES (?1)");
+void StoreOnServer(db::Database& db, const std::vector<std::string>& entries) {
+    db.ExecuteNative("DELETE FROM localdomains");
+    db::Statement insert(db, "INSERT INTO localdomains (localdomain) VALUES (?1)");
     auto store = [&insert](std::string_view text) {
         insert.BindText(1, text);
         try {
@@ -66,13 +67,13 @@ void StoreOnServer(const std::vector<std::string>& entries) {
 bool LocalDomainsModel::SaveLocalDomains() {
     try {
         // One transaction: the table is emptied and refilled, or left as it was.
-        db::Transaction transaction(DatabaseConnection);
-        if (DatabaseConnection.IsServer()) {
-            StoreOnServer(list_.Entries());
+        db::Transaction transaction(db_);
+        if (db_.IsServer()) {
+            StoreOnServer(db_, list_.Entries());
             transaction.Commit();
             return true;
         }
-        db::Recordset table = db::Recordset::OpenTable(DatabaseConnection, "localdomains");
+        db::Recordset table = db::Recordset::OpenTable(db_, "localdomains");
         if (table.RecordCount() != 0) {
             table.MoveFirst();
             while (!table.IsEOF()) {

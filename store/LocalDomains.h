@@ -6,18 +6,21 @@
 
 #include <string>
 
-#include "store/EditableList.h"
 #include "platform/ProgramInfo.h"
+#include "store/EditableList.h"
 
 namespace morvax {
 
+namespace db {
+class Database;
+}
 class UserPrompts;
 
-// Works on the process-wide DatabaseConnection. Messages go through `prompts`.
+// Works on `db`. Messages go through `prompts`.
 class LocalDomainsModel {
   public:
-    explicit LocalDomainsModel(UserPrompts& prompts,
-                               std::string applicationName = ApplicationName());
+    LocalDomainsModel(db::Database& db, UserPrompts& prompts,
+                      std::string applicationName = ApplicationName());
 
     // The entries the page shows and edits.
     [[nodiscard]] EditableList& List() { return list_; }
@@ -35,6 +38,7 @@ class LocalDomainsModel {
     bool SaveLocalDomains();
 
   private:
+    db::Database& db_;
     UserPrompts& prompts_;
     std::string applicationName_;
     EditableList list_;

@@ -2,18 +2,21 @@
 // Deletion of messages by date and compaction of the database file in place.
 #include "store/MessageDeletion.h"
 
+#include <filesystem>
+
 #include "db/Compact.h"
-#include "store/ConnectString.h"
-#include "store/DatabaseLocation.h"
+#include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Transaction.h"
 #include "platform/UserPrompts.h"
 #include "resources/Texts.h"
+#include "store/DatabaseLocation.h"
 
 namespace morvax {
 
-DateRange InitDeletionRange(UserPrompts& prompts, std::string_view applicationName) {
-    return ReadMessageDateRange(DatabaseConnection, prompts, applicationName);
+DateRange InitDeletionRange(db::Database& db, UserPrompts& prompts,
+                            std::string_view applicationName) {
+    return ReadMessageDateRange(db, prompts, applicationName);
 }
 
 std::string DeletionCondition(const DateRange& range) {
@@ -21,15 +24,16 @@ std::string DeletionCondition(const DateRange& range) {
            DateLiteral(range.final) + ")";
 }
 
-DeletionOutcome DeleteMessagesInRange(const DateRange& range, UserPrompts& prompts) {
+DeletionOutcome DeleteMessagesInRange(db::Database& db, const DateRange& range,
+                                      UserPrompts& prompts) {
     bool deleted = false;
     try {
         // One statement instead of a walk over the selected rows: the same rows go, in one
         // transaction, in the file now at the path (a compaction elsewhere may have replaced
         // the one the connection opened).
-        db::Transaction transaction(DatabaseConnection);
-        DatabaseConnection.Execute("DELETE FROM [emails] " + DeletionCondition(range));
-        deleted = DatabaseConnection.Changes() > 0;
+        db::Transaction transaction(db);
+        db.Execute("DELETE FROM [emails] " + DeletionCondition(range));
+        deleted = db.Changes() > 0;
         transaction.Commit();
     } catch (const db::DbError&) {
         prompts.Show(texts::kDatabaseAccessError, texts::kMorvax, PromptIcon::Error);
@@ -38,36 +42,41 @@ DeletionOutcome DeleteMessagesInRange(const DateRange& range, UserPrompts& promp
     if (!deleted) {
         return DeletionOutcome::NothingInRange;
     }
-    return CompactAndReopen(prompts) ? DeletionOutcome::Compacted : DeletionOutcome::CompactFailed;
+    return CompactAndReopen(db, prompts) ? DeletionOutcome::Compacted
+                                         : DeletionOutcome::CompactFailed;
 }
 
-bool CompactAndReopen(UserPrompts& prompts) {
-    if (DatabaseConnection.IsServer()) {
+bool CompactAndReopen(db::Database& db, UserPrompts& prompts) {
+    if (db.IsServer()) {
         // No file to copy: the server reclaims the space of the deleted rows itself. A vacuum
         // now makes it reusable at once and brings the planner's figures up to date; a user
         // who may not run it leaves that to the server's autovacuum.
         try {
-            DatabaseConnection.ExecuteNative("VACUUM (ANALYZE) emails, rcpts");
+            db.ExecuteNative("VACUUM (ANALYZE) emails, rcpts");
         } catch (const db::DbError&) {
             // Not needed for anything that follows.
         }
         return true;
     }
-    const std::string compacted = databasePath + std::string(kCompactSuffix);
-    if (DatabaseConnection.IsOpen()) {
-        DatabaseConnection.Close();
+    if (!db.IsOpen()) {
+        prompts.Show(texts::kCompactionError, texts::kMorvax, PromptIcon::Error);
+        return false;
     }
+    const std::filesystem::path path = db.Path();
+    const std::string connect = db.ConnectText();
+    const std::string compacted = path.string() + std::string(kCompactSuffix);
+    db.Close();
     // The copy replaces the old file in one rename, so there is never a moment without a
     // database file under the name, and under the file's write lock, so an import running in
     // another process neither loses a batch to the old file nor misses the new one.
     try {
-        db::CompactInPlace(databasePath, compacted, db::CompactLocale, ConnectString);
+        db::CompactInPlace(path, compacted, db::CompactLocale, connect);
     } catch (const db::DbError&) {
         prompts.Show(texts::kCompactionError, texts::kMorvax, PromptIcon::Error);
         return false;
     }
     try {
-        DatabaseConnection.Open(databasePath, ConnectString);
+        db.Open(path, connect);
     } catch (const db::DbError&) {
         prompts.Show(texts::kCompactionError, texts::kMorvax, PromptIcon::Error);
         return false;
@@ -75,11 +84,12 @@ bool CompactAndReopen(UserPrompts& prompts) {
     return true;
 }
 
-DeleteMessagesModel::DeleteMessagesModel(UserPrompts& prompts, std::string applicationName)
-    : prompts_(prompts), applicationName_(std::move(applicationName)) {}
+DeleteMessagesModel::DeleteMessagesModel(db::Database& db, UserPrompts& prompts,
+                                         std::string applicationName)
+    : db_(db), prompts_(prompts), applicationName_(std::move(applicationName)) {}
 
 void DeleteMessagesModel::Initialize() {
-    range = InitDeletionRange(prompts_, applicationName_);
+    range = InitDeletionRange(db_, prompts_, applicationName_);
 }
 
 DeletionOutcome DeleteMessagesModel::RequestDeletion() {
@@ -91,7 +101,7 @@ DeletionOutcome DeleteMessagesModel::RequestDeletion() {
                       PromptButtons::YesNo) != PromptAnswer::Yes) {
         return DeletionOutcome::Cancelled;
     }
-    return DeleteMessagesInRange(range, prompts_);
+    return DeleteMessagesInRange(db_, range, prompts_);
 }
 
 }  // namespace morvax

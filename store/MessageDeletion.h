@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "store/DateRange.h"
 #include "platform/ProgramInfo.h"
+#include "store/DateRange.h"
 
 namespace morvax {
 
@@ -24,31 +24,34 @@ enum class DeletionOutcome {
 
 // The range the page proposes: earliest to latest stored message (the current time on both ends
 // without messages or after a database error, which is told with `applicationName` as caption).
-[[nodiscard]] DateRange InitDeletionRange(UserPrompts& prompts, std::string_view applicationName);
+[[nodiscard]] DateRange InitDeletionRange(db::Database& db, UserPrompts& prompts,
+                                          std::string_view applicationName);
 
 // The condition that selects the messages of `range`, both ends included:
 // "WHERE ((emails.date) BETWEEN #initial# AND #final#)".
 [[nodiscard]] std::string DeletionCondition(const DateRange& range);
 
-// Deletes the `emails` rows of `range` from DatabaseConnection and, when there were any,
-// compacts the file (CompactAndReopen). A database error is told ("Error, Accediendo a la Base
-// de Datos", caption "MORVAX"); the deletion is all or nothing.
-DeletionOutcome DeleteMessagesInRange(const DateRange& range, UserPrompts& prompts);
+// Deletes the `emails` rows of `range` from `db` and, when there were any, compacts the file
+// (CompactAndReopen). A database error is told ("Error, Accediendo a la Base de Datos",
+// caption "MORVAX"); the deletion is all or nothing.
+DeletionOutcome DeleteMessagesInRange(db::Database& db, const DateRange& range,
+                                      UserPrompts& prompts);
 
-// Closes DatabaseConnection, compacts the file in place (db::CompactInPlace: under the file's
-// write lock, a compacted copy written to databasePath + "$$$" is renamed over databasePath;
-// a "$$$" left by an interrupted compaction is replaced) and opens it again. When the
+// Closes `db`, compacts its file in place (db::CompactInPlace: under the file's write lock, a
+// compacted copy written to the file's path + "$$$" is renamed over it; a "$$$" left by an
+// interrupted compaction is replaced) and opens it again with the same connect text. When the
 // compaction fails (a full disk, the write lock held by another program past the busy
-// timeout) the file at databasePath is untouched and the connection stays closed. A failure
-// of the compaction or of the reopen is told ("Error, Abriendo la Base de Datos\nDespués de
-// eliminar mensajes", caption "MORVAX") and gives false.
-bool CompactAndReopen(UserPrompts& prompts);
+// timeout) the file is untouched and the connection stays closed. A failure of the compaction
+// or of the reopen, or a connection that was not open, is told ("Error, Abriendo la Base de
+// Datos\nDespués de eliminar mensajes", caption "MORVAX") and gives false. A server database
+// is vacuumed instead.
+bool CompactAndReopen(db::Database& db, UserPrompts& prompts);
 
 // The state of the page "Eliminar mensajes...".
 class DeleteMessagesModel {
   public:
-    explicit DeleteMessagesModel(UserPrompts& prompts,
-                                 std::string applicationName = ApplicationName());
+    DeleteMessagesModel(db::Database& db, UserPrompts& prompts,
+                        std::string applicationName = ApplicationName());
 
     // What the four pickers show and the user changes.
     DateRange range;
@@ -61,6 +64,7 @@ class DeleteMessagesModel {
     DeletionOutcome RequestDeletion();
 
   private:
+    db::Database& db_;
     UserPrompts& prompts_;
     std::string applicationName_;
 };

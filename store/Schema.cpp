@@ -6,13 +6,13 @@
 
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "store/DomainNames.h"
 #include "db/FileOps.h"
-#include "db/jet/QueryDefs.h"
-#include "store/ServerSchema.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "db/jet/QueryDefs.h"
 #include "resources/Placeholders.h"
+#include "store/DomainNames.h"
+#include "store/ServerSchema.h"
 
 namespace morvax::store {
 

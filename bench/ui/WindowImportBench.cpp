@@ -17,11 +17,11 @@
 #include "app/CAboutPage.h"
 #include "app/CMainDlg.h"
 #include "app/MainMenu.h"
-#include "store/DatabaseLocation.h"
 #include "import/ui/CImportPage.h"
 #include "platform/UserPrompts.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
+#include "store/DatabaseLocation.h"
 
 namespace morvax {
 namespace {

@@ -5,10 +5,10 @@
 #include "db/Connection.h"
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "db/jet/JetDialect.h"
-#include "db/jet/JetTokens.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "db/jet/JetDialect.h"
+#include "db/jet/JetTokens.h"
 
 namespace morvax::db {
 

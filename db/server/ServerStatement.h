@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/server/ServerConnection.h"
 #include "db/Variant.h"
+#include "db/server/ServerConnection.h"
 
 namespace morvax::db::detail {
 

@@ -16,12 +16,12 @@
 // After the native label, whose base class the generic one needs.
 #include <wx/generic/stattextg.h>
 
-#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
 #include "import/ImportRun.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
+#include "store/DatabaseLocation.h"
 
 namespace morvax::ui {
 

@@ -5,6 +5,7 @@
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
+#include "store/DatabaseLocation.h"
 
 namespace morvax::ui {
 
@@ -22,7 +23,7 @@ CDomainReportPage::CDomainReportPage(wxWindow* frame, PageServices& services,
     : CReportPage(frame, texts::kHeaderDomainReport, kDomainPickerIds, {51, 40, 197, 90},
                   texts::kTargetDomainsSent),
       launcher_(std::move(launcher)),
-      request_(*launcher_, services.prompts, services.applicationName),
+      request_(DatabaseConnection, *launcher_, services.prompts, services.applicationName),
       domains_(this, request_.domains,
                {{58, 52, 49, 10}, {58, 67, 139, 56}, {203, 67, 39, 12}, {203, 110, 39, 12}}) {}
 
@@ -35,7 +36,7 @@ CCountryReportPage::CCountryReportPage(wxWindow* frame, PageServices& services,
     : CReportPage(frame, texts::kHeaderCountryReport, kCountryPickerIds, {48, 40, 237, 90},
                   texts::kTargetCountriesSent),
       launcher_(std::move(launcher)),
-      request_(*launcher_, services.prompts, services.applicationName),
+      request_(DatabaseConnection, *launcher_, services.prompts, services.applicationName),
       countries_(this, ids::kCountryList, {54, 51, 225, 56}, true) {
     AddMarkButton(this, ids::kCountryMarkAll, texts::kMarkAll, {54, 112, 70, 12}, countries_, true);
     AddMarkButton(this, ids::kCountryUnmarkAll, texts::kUnmarkAll, {209, 112, 70, 12}, countries_,

@@ -9,6 +9,7 @@
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
+#include "store/DatabaseLocation.h"
 
 namespace morvax::ui {
 
@@ -39,7 +40,7 @@ CUserReportPage::CUserReportPage(wxWindow* frame, PageServices& services,
     : CReportPage(frame, texts::kHeaderUserReport, kUserPickerIds, kTargetGroupRect,
                   texts::kTargetDomainsSent),
       launcher_(std::move(launcher)),
-      request_(*launcher_, services.prompts, services.applicationName),
+      request_(DatabaseConnection, *launcher_, services.prompts, services.applicationName),
       users_(this, ids::kUserList, {11, 51, 145, 56}, false),
       domains_(this, request_.domains, kDomainRects) {
     AddUserGroup(this, users_, ids::kUserMarkAll, ids::kUserUnmarkAll);
@@ -73,7 +74,7 @@ CUserDomainReportPage::CUserDomainReportPage(wxWindow* frame, PageServices& serv
     : CReportPage(frame, texts::kHeaderUserDomainReport, kUserPickerIds, kTargetGroupRect,
                   texts::kTargetDomainsSent),
       launcher_(std::move(launcher)),
-      request_(*launcher_, services.prompts, services.applicationName),
+      request_(DatabaseConnection, *launcher_, services.prompts, services.applicationName),
       users_(this, ids::kUserList, {11, 51, 145, 56}, false),
       domains_(this, request_.domains, kDomainRects) {
     AddUserGroup(this, users_, ids::kUserMarkAll, ids::kUserUnmarkAll);
@@ -98,7 +99,7 @@ CUserCountryReportPage::CUserCountryReportPage(wxWindow* frame, PageServices& se
     : CReportPage(frame, texts::kHeaderUserCountryReport, kCountryPickerIds, kTargetGroupRect,
                   texts::kTargetCountriesSent),
       launcher_(std::move(launcher)),
-      request_(*launcher_, services.prompts, services.applicationName),
+      request_(DatabaseConnection, *launcher_, services.prompts, services.applicationName),
       users_(this, ids::kUserList, {11, 51, 145, 56}, false),
       countries_(this, ids::kCountryList, {173, 51, 150, 56}, true) {
     AddUserGroup(this, users_, ids::kUserCountryUserMarkAll, ids::kUserCountryUserUnmarkAll);

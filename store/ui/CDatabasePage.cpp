@@ -9,12 +9,12 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
-#include "store/DatabaseLocation.h"
 #include "db/server/ServerLocation.h"
-#include "store/ui/DatabaseFileCommands.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
+#include "store/DatabaseLocation.h"
+#include "store/ui/DatabaseFileCommands.h"
 
 namespace morvax::ui {
 

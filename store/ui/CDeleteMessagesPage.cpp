@@ -12,12 +12,13 @@
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
+#include "store/DatabaseLocation.h"
 
 namespace morvax::ui {
 
 CDeleteMessagesPage::CDeleteMessagesPage(wxWindow* frame, PageServices& services)
     : CPageBase(frame, texts::kHeaderDeleteMessages, {16, 5, 313, 12}),
-      model_(services.prompts, services.applicationName) {
+      model_(DatabaseConnection, services.prompts, services.applicationName) {
     auto* explanation =
         new wxStaticText(this, wxID_ANY, FromUtf8(texts::kDeletionExplanation), wxDefaultPosition,
                          wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);

@@ -3,9 +3,9 @@
 // of DeleteMessagesModel, and "Eliminar", which asks, deletes and compacts.
 #pragma once
 
-#include "store/MessageDeletion.h"
 #include "platform/ui/CPageBase.h"
 #include "platform/ui/PageServices.h"
+#include "store/MessageDeletion.h"
 
 class wxDatePickerCtrl;
 class wxTimePickerCtrl;

@@ -10,12 +10,13 @@
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
+#include "store/DatabaseLocation.h"
 
 namespace morvax::ui {
 
 CLocalDomainsPage::CLocalDomainsPage(wxWindow* frame, PageServices& services)
     : CPageBase(frame, texts::kHeaderLocalDomains, {5, 5, 324, 12}),
-      model_(services.prompts, services.applicationName) {
+      model_(DatabaseConnection, services.prompts, services.applicationName) {
     auto* group = new wxStaticBox(this, wxID_ANY, FromUtf8(texts::kLocalDomainsGroup));
     Place(group, {5, 51, 324, 74}, Fit::Exact);
     list_ = new wxListCtrl(this, ids::kLocalDomainList, wxDefaultPosition, wxDefaultSize,

@@ -3,9 +3,9 @@
 // place, written back to the database on "Aceptar". The list control mirrors the model's list.
 #pragma once
 
-#include "store/LocalDomains.h"
 #include "platform/ui/CPageBase.h"
 #include "platform/ui/PageServices.h"
+#include "store/LocalDomains.h"
 
 class wxListCtrl;
 class wxListEvent;

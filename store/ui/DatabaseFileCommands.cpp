@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "store/ConnectString.h"
-#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
 #include "db/FileOps.h"
 #include "db/server/ServerLocation.h"
 #include "platform/UserPrompts.h"
 #include "resources/Texts.h"
+#include "store/ConnectString.h"
+#include "store/DatabaseLocation.h"
 
 namespace morvax {
 

@@ -7,10 +7,10 @@
 
 #include <wx/textctrl.h>
 
-#include "store/DatabaseLocation.h"
-#include "store/ui/CDatabasePage.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
+#include "store/DatabaseLocation.h"
+#include "store/ui/CDatabasePage.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/support/ReportTestSupport.h"
 #include "tests/support/TestDatabase.h"

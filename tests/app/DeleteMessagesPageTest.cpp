@@ -8,12 +8,12 @@
 #include <wx/stattext.h>
 #include <wx/timectrl.h>
 
-#include "store/DatabaseLocation.h"
-#include "store/ui/CDeleteMessagesPage.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
+#include "store/DatabaseLocation.h"
+#include "store/ui/CDeleteMessagesPage.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/support/ReportTestSupport.h"
 

@@ -13,8 +13,8 @@
 #include <wx/utils.h>
 
 #include "app/MainMenu.h"
-#include "store/DatabaseLocation.h"
 #include "platform/ui/WxUserPrompts.h"
+#include "store/DatabaseLocation.h"
 #include "tests/support/TestDatabase.h"
 
 namespace morvax::test {

@@ -9,13 +9,13 @@
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 
-#include "store/DatabaseLocation.h"
 #include "import/ShortenPath.h"
 #include "import/ui/CImportPage.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
+#include "store/DatabaseLocation.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/support/ReportTestSupport.h"
 

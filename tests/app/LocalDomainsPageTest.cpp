@@ -5,10 +5,10 @@
 
 #include <wx/listctrl.h>
 
-#include "store/DatabaseLocation.h"
-#include "store/ui/CLocalDomainsPage.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
+#include "store/DatabaseLocation.h"
+#include "store/ui/CLocalDomainsPage.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/support/ReportTestSupport.h"
 

@@ -16,13 +16,13 @@
 
 #include "app/CAboutPage.h"
 #include "app/MainMenu.h"
-#include "store/DatabaseLocation.h"
-#include "store/ui/CDatabasePage.h"
-#include "store/ui/CLocalDomainsPage.h"
 #include "import/ui/CImportPage.h"
 #include "platform/ui/WxUserPrompts.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
+#include "store/DatabaseLocation.h"
+#include "store/ui/CDatabasePage.h"
+#include "store/ui/CLocalDomainsPage.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/support/ReportTestSupport.h"
 

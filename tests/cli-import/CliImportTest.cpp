@@ -14,9 +14,9 @@
 #include <fstream>
 #include <thread>
 
-#include "store/ConnectString.h"
 #include "db/Database.h"
 #include "db/Statement.h"
+#include "store/ConnectString.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFolder.h"
 

@@ -17,10 +17,10 @@
 #include <sstream>
 #include <thread>
 
-#include "store/ConnectString.h"
 #include "db/Database.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "store/ConnectString.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFolder.h"
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "store/DatabaseLocation.h"
 #include "db/jet/QueryDefs.h"
+#include "store/DatabaseLocation.h"
 #include "tests/support/ReportTestSupport.h"
 
 namespace morvax {

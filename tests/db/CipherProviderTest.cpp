@@ -11,12 +11,12 @@
 #include <string>
 #include <utility>
 
-#include "db/cipher/CipherProvider.h"
 #include "db/Compact.h"
-#include "store/ConnectString.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Statement.h"
+#include "db/cipher/CipherProvider.h"
+#include "store/ConnectString.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFolder.h"
 

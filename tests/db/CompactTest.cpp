@@ -8,12 +8,12 @@
 #include <fstream>
 
 #include "db/Compact.h"
-#include "store/ConnectString.h"
 #include "db/DbError.h"
-#include "store/DomainNames.h"
 #include "db/Recordset.h"
-#include "store/Schema.h"
 #include "db/Transaction.h"
+#include "store/ConnectString.h"
+#include "store/DomainNames.h"
+#include "store/Schema.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFolder.h"
 

@@ -10,12 +10,12 @@
 #include <functional>
 #include <thread>
 
-#include "store/ConnectString.h"
 #include "db/Database.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "store/ConnectString.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFolder.h"
 

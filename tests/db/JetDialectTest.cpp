@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "db/DbError.h"
-#include "db/jet/JetDialect.h"
 #include "db/Recordset.h"
 #include "db/Statement.h"
+#include "db/jet/JetDialect.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFolder.h"
 

@@ -2,12 +2,12 @@
 // Named queries: the stored Jet text, its view, and what a refused statement leaves behind.
 #include <gtest/gtest.h>
 
-#include "store/ConnectString.h"
 #include "db/DbError.h"
-#include "db/jet/QueryDefs.h"
 #include "db/Recordset.h"
-#include "store/Schema.h"
 #include "db/Transaction.h"
+#include "db/jet/QueryDefs.h"
+#include "store/ConnectString.h"
+#include "store/Schema.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFolder.h"
 

@@ -12,9 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "store/ConnectString.h"
 #include "db/Database.h"
-#include "store/DateRange.h"
 #include "db/DbError.h"
 #include "db/Statement.h"
 #include "import/ImportProgress.h"
@@ -22,6 +20,8 @@
 #include "platform/UserPrompts.h"
 #include "resources/Placeholders.h"
 #include "resources/Texts.h"
+#include "store/ConnectString.h"
+#include "store/DateRange.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFolder.h"
 

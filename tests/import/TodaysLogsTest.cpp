@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "store/ConnectString.h"
 #include "db/Database.h"
 #include "db/Statement.h"
 #include "import/ImportProgress.h"
 #include "import/ImportRun.h"
 #include "platform/UserPrompts.h"
+#include "store/ConnectString.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFolder.h"
 #include "tools/genlog/LogFiles.h"

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "tests/printengine/KnownDatabase.h"
 #include "platform/ProgramInfo.h"
 #include "platform/UserPrompts.h"
 #include "printengine/Engine.h"
@@ -17,6 +16,7 @@
 #include "reports/viewer/CReportViewer.h"
 #include "reports/viewer/FileReportLauncher.h"
 #include "reports/viewer/InternationalDomains.h"
+#include "tests/printengine/KnownDatabase.h"
 
 namespace morvax::printengine {
 namespace {

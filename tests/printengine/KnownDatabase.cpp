@@ -8,10 +8,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "db/jet/QueryDefs.h"
-#include "store/Schema.h"
 #include "db/Statement.h"
+#include "db/jet/QueryDefs.h"
 #include "platform/DateTime.h"
+#include "store/Schema.h"
 #include "tests/support/TestDatabase.h"
 
 namespace morvax::testing {
@@ -44,17 +44,17 @@ void CreateKnownDatabase(const std::filesystem::path& path) {
         .BindDate(2, DateTime::FromParts(2006, 3, 31, 23, 59, 59))
         .Execute();
     test::AddMessage(database, "q1<a@x>", "ana@ejemplo.cu", 1000,
-               DateTime::FromParts(2006, 3, 5, 10, 0, 0),
-               {"juan@correo.es", "pedro@mail.mx"});
+                     DateTime::FromParts(2006, 3, 5, 10, 0, 0),
+                     {"juan@correo.es", "pedro@mail.mx"});
     test::AddMessage(database, "q2<b@x>", "ana@ejemplo.cu", 2500,
-               DateTime::FromParts(2006, 3, 6, 11, 30, 0), {"jose@correo.es"});
+                     DateTime::FromParts(2006, 3, 6, 11, 30, 0), {"jose@correo.es"});
     test::AddMessage(database, "q3<c@x>", "luis@ejemplo.cu", 1234567,
-               DateTime::FromParts(2006, 3, 7, 9, 15, 0), {"maria@correo.es"});
+                     DateTime::FromParts(2006, 3, 7, 9, 15, 0), {"maria@correo.es"});
     test::AddMessage(database, "q4<d@x>", "carlos@empresa.mx", 500,
-               DateTime::FromParts(2006, 3, 8, 8, 0, 0), {"ana@ejemplo.cu"});
+                     DateTime::FromParts(2006, 3, 8, 8, 0, 0), {"ana@ejemplo.cu"});
     test::AddMessage(database, "q5<e@x>", "info@servicio.de", 800,
-               DateTime::FromParts(2006, 3, 9, 12, 0, 0),
-               {"luis@ejemplo.cu", "ana@ejemplo.cu"});
+                     DateTime::FromParts(2006, 3, 9, 12, 0, 0),
+                     {"luis@ejemplo.cu", "ana@ejemplo.cu"});
 }
 
 void AddManyMessages(db::Database& database, std::string_view user, int count) {

@@ -9,13 +9,13 @@
 #include <memory>
 #include <set>
 
-#include "tests/printengine/KnownDatabase.h"
 #include "printengine/Formatting.h"
 #include "printengine/GlyphRun.h"
 #include "printengine/Layout.h"
 #include "printengine/Render.h"
 #include "printengine/ReportData.h"
 #include "printengine/ReportTable.h"
+#include "tests/printengine/KnownDatabase.h"
 
 namespace morvax::printengine {
 namespace {

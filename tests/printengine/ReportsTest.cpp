@@ -9,11 +9,11 @@
 #include <iterator>
 #include <regex>
 
-#include "tests/printengine/KnownDatabase.h"
-#include "store/DomainNames.h"
 #include "printengine/RenderToFile.h"
 #include "printengine/ReportDefinition.h"
 #include "query/ReportQuery.h"
+#include "store/DomainNames.h"
+#include "tests/printengine/KnownDatabase.h"
 #include "tests/support/ScopedEnvironment.h"
 
 namespace morvax::printengine {

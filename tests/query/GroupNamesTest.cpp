@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "db/jet/QueryDefs.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "db/VariantToText.h"
+#include "db/jet/QueryDefs.h"
 #include "query/ReportQuery.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFolder.h"

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "store/DatabaseLocation.h"
 #include "db/DbError.h"
+#include "db/Statement.h"
 #include "db/jet/JetDialect.h"
 #include "db/jet/QueryDefs.h"
-#include "db/Statement.h"
 #include "query/ReportQuery.h"
 #include "reports/ReportStatements.h"
+#include "store/DatabaseLocation.h"
 #include "tests/support/ReportTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
 

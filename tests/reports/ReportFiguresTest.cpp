@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <string>
 
-#include "store/DatabaseLocation.h"
 #include "platform/UserPrompts.h"
 #include "reports/DomainReports.h"
 #include "reports/UserReports.h"
+#include "store/DatabaseLocation.h"
 #include "tests/support/ReportTestSupport.h"
 
 namespace morvax {
@@ -26,7 +26,7 @@ class ReportFigures : public ::testing::Test {
     // controls, requests the report and returns the rows of the page's named query.
     template <typename Request, typename Adjust>
     Rows Run(Direction direction, Adjust adjust) {
-        Request request(launcher, prompts);
+        Request request(DatabaseConnection, launcher, prompts);
         request.Initialize();
         request.ClickDirection(direction);
         request.range = test::SampleRange();

@@ -6,14 +6,14 @@
 
 #include <algorithm>
 
-#include "store/DatabaseLocation.h"
-#include "db/jet/QueryDefs.h"
 #include "db/Recordset.h"
+#include "db/jet/QueryDefs.h"
 #include "platform/ProgramInfo.h"
 #include "platform/UserPrompts.h"
 #include "reports/DomainReports.h"
 #include "reports/UserReports.h"
 #include "resources/Texts.h"
+#include "store/DatabaseLocation.h"
 #include "tests/support/ReportTestSupport.h"
 
 namespace morvax {
@@ -62,7 +62,8 @@ TEST_F(ReportRequestFlow, EachPageAndDirectionLaunchesItsReport) {
         const char *query, *file, *title;
         int flag;
     } cases[] = {
-#define MAKE(T) [](ReportLauncher& l, UserPrompts& p) { return std::make_unique<T>(l, p); }
+#define MAKE(T) \
+    [](ReportLauncher& l, UserPrompts& p) { return std::make_unique<T>(DatabaseConnection, l, p); }
         {MAKE(DomainReportRequest), Direction::Sent, "MensajesPorDominios",
          "Mensajes Enviados por Dominio.rpt",
          "Mensajes enviados por los usuarios de los dominios locales hacia distintos dominios", 0},
@@ -114,7 +115,7 @@ TEST_F(ReportRequestFlow, EachPageAndDirectionLaunchesItsReport) {
 }
 
 TEST_F(ReportRequestFlow, RangeAndDatesAreWrittenIntoReportDates) {
-    DomainReportRequest request(launcher, prompts);
+    DomainReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     request.range.initial = test::At(2006, 3, 7, 14, 5, 9);
     request.range.final = test::At(2006, 3, 7, 14, 5, 9);  // equal ends are accepted
@@ -127,7 +128,7 @@ TEST_F(ReportRequestFlow, RangeAndDatesAreWrittenIntoReportDates) {
 }
 
 TEST_F(ReportRequestFlow, ReversedRangeIsRefusedBeforeAnythingIsWritten) {
-    UserDomainReportRequest request(launcher, prompts);
+    UserDomainReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     request.users.items.front().checked = false;
     request.domains.anyDomain = false;
@@ -147,7 +148,7 @@ TEST_F(ReportRequestFlow, ReversedRangeIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(ReportRequestFlow, InvalidEndPassesTheDateCheckAndTheEngineRefusesTheStatement) {
-    DomainReportRequest request(launcher, prompts);
+    DomainReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     request.range.final = DateTime();
     const std::string query = Query("MensajesPorDominios");
@@ -159,7 +160,7 @@ TEST_F(ReportRequestFlow, InvalidEndPassesTheDateCheckAndTheEngineRefusesTheStat
 
 TEST_F(ReportRequestFlow, ReportDatesWithoutARowGivesTwoMessagesAfterTheQueryIsStored) {
     DatabaseConnection.ExecuteNative("DELETE FROM reportdates");
-    CountryReportRequest request(launcher, prompts);
+    CountryReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     ASSERT_FALSE(request.RequestReport());
     ASSERT_EQ(prompts.prompts.size(), 2u);
@@ -175,7 +176,7 @@ TEST_F(ReportRequestFlow, ReportDatesWithoutARowGivesTwoMessagesAfterTheQueryIsS
 
 TEST_F(ReportRequestFlow, UsersPageTellsAMissingReportDatesRowOnce) {
     DatabaseConnection.ExecuteNative("DELETE FROM reportdates");
-    UserReportRequest request(launcher, prompts);
+    UserReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     ASSERT_FALSE(request.RequestReport());
     EXPECT_EQ(Said(prompts), (std::vector<std::string>{PageError(texts::kDatabaseAccessError)}));
@@ -188,7 +189,7 @@ TEST_F(ReportRequestFlow, MissingNamedQueryEndsTheRequestBeforeTheDates) {
         "DELETE FROM querydefs WHERE name = 'MensajesPorDominios';"
         "DROP VIEW \"MensajesPorDominios\";");
     const test::Rows dates = ReportDates();
-    DomainReportRequest request(launcher, prompts);
+    DomainReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     EXPECT_FALSE(request.RequestReport());
     EXPECT_EQ(Said(prompts), (std::vector<std::string>{PageError(texts::kDatabaseAccessError)}));
@@ -198,14 +199,14 @@ TEST_F(ReportRequestFlow, MissingNamedQueryEndsTheRequestBeforeTheDates) {
 
 TEST_F(ReportRequestFlow, EmptyDomainListIsRefused) {
     // On the user pages the user selection is already written by then.
-    DomainReportRequest domains(launcher, prompts);
+    DomainReportRequest domains(DatabaseConnection, launcher, prompts);
     domains.Initialize();
     domains.domains.anyDomain = false;
     const std::string query = Query("MensajesPorDominios");
     EXPECT_FALSE(domains.RequestReport());
     EXPECT_EQ(Query("MensajesPorDominios"), query);
 
-    UserReportRequest users(launcher, prompts);
+    UserReportRequest users(DatabaseConnection, launcher, prompts);
     users.Initialize();
     users.users.items.front().checked = false;
     users.domains.anyDomain = false;
@@ -218,7 +219,7 @@ TEST_F(ReportRequestFlow, EmptyDomainListIsRefused) {
 }
 
 TEST_F(ReportRequestFlow, NoUserCheckedIsRefusedWithNothingWritten) {
-    UserCountryReportRequest request(launcher, prompts);
+    UserCountryReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     request.users.UnmarkAll();
     request.countries.items.front().checked = false;
@@ -231,7 +232,7 @@ TEST_F(ReportRequestFlow, NoUserCheckedIsRefusedWithNothingWritten) {
 }
 
 TEST_F(ReportRequestFlow, NoCountryCheckedIsRefused) {
-    CountryReportRequest request(launcher, prompts);
+    CountryReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     request.countries.UnmarkAll();
     const std::string query = Query("MensajesPorPaises");
@@ -244,7 +245,7 @@ TEST_F(ReportRequestFlow, NoCountryCheckedIsRefused) {
 TEST_F(ReportRequestFlow, UnrestrictedRequestsLeaveTheSelectionTablesAlone) {
     DatabaseConnection.ExecuteNative(
         "INSERT INTO dominios VALUES ('old.host'); INSERT INTO usuarios VALUES ('old')");
-    UserDomainReportRequest request(launcher, prompts);
+    UserDomainReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     // "Cualquiera" checked: the typed entries do not count.
     request.domains.list.Append("gmail.com");
@@ -254,7 +255,7 @@ TEST_F(ReportRequestFlow, UnrestrictedRequestsLeaveTheSelectionTablesAlone) {
 }
 
 TEST_F(ReportRequestFlow, DomainEntriesAreStoredOnceInListOrder) {
-    DomainReportRequest request(launcher, prompts);
+    DomainReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     request.ClickDirection(Direction::Received);
     request.domains.anyDomain = false;
@@ -271,7 +272,7 @@ TEST_F(ReportRequestFlow, DomainEntriesAreStoredOnceInListOrder) {
 
 TEST_F(ReportRequestFlow, FailedSelectionRewriteEndsTheRequestAndKeepsTheOldSelection) {
     DatabaseConnection.ExecuteNative("INSERT INTO dominios VALUES ('old.host')");
-    DomainReportRequest request(launcher, prompts);
+    DomainReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     request.domains.anyDomain = false;
     request.domains.list.Append("a.net");
@@ -288,7 +289,7 @@ TEST_F(ReportRequestFlow, FailedSelectionRewriteEndsTheRequestAndKeepsTheOldSele
 }
 
 TEST_F(ReportRequestFlow, FailedUserRewriteIsToldWithTheApplicationName) {
-    UserReportRequest request(launcher, prompts);
+    UserReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     request.users.items.back().checked = false;
     DatabaseConnection.SetWriteFault(db::WriteFault{1, SQLITE_IOERR, true});
@@ -311,7 +312,7 @@ std::vector<std::string> Texts(const CheckList& list) {
 }
 
 TEST_F(ReportRequestFlow, UserListFollowsTheDirection) {
-    UserCountryReportRequest request(launcher, prompts);
+    UserCountryReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     EXPECT_EQ(request.TargetCaption(), texts::kTargetCountriesSent);
     // luis's messages pass both local domains, yet he is listed once.
@@ -331,7 +332,7 @@ TEST_F(ReportRequestFlow, UserListFollowsTheDirection) {
 
 TEST_F(ReportRequestFlow, LocalDeliveriesCountThroughThePlaceholderDomain) {
     test::AddMessage("q10", "root", 50, test::At(2006, 3, 8, 0, 0, 0), {"cron"});
-    UserReportRequest request(launcher, prompts);
+    UserReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     EXPECT_EQ(Texts(request.users),
               (std::vector<std::string>{"ana", "luis", "maria", "pedro", "root"}));
@@ -345,7 +346,7 @@ TEST_F(ReportRequestFlow, WithoutLocalSendersThereIsNoUserRestriction) {
     test::SetLocalDomains({"nowhere.example"});
     DatabaseConnection.ExecuteNative(
         "DELETE FROM localdomains WHERE localdomain <> 'nowhere.example'");
-    UserReportRequest request(launcher, prompts);
+    UserReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     EXPECT_TRUE(request.users.items.empty());
     ASSERT_TRUE(request.RequestReport());
@@ -353,7 +354,7 @@ TEST_F(ReportRequestFlow, WithoutLocalSendersThereIsNoUserRestriction) {
 }
 
 TEST_F(ReportRequestFlow, CountryListHoldsEveryDomainChecked) {
-    CountryReportRequest request(launcher, prompts);
+    CountryReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     EXPECT_EQ(request.TargetCaption(), texts::kTargetCountriesSent);
     const auto domains = test::QueryRows("SELECT count(*) FROM domains");
@@ -367,7 +368,7 @@ TEST_F(ReportRequestFlow, CountryListHoldsEveryDomainChecked) {
 
 TEST_F(ReportRequestFlow, EmptyCountryTableMeansNoRestrictionAndNoRows) {
     DatabaseConnection.ExecuteNative("DELETE FROM domains");
-    CountryReportRequest request(launcher, prompts);
+    CountryReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     EXPECT_TRUE(request.countries.items.empty());
     ASSERT_TRUE(request.RequestReport());
@@ -376,7 +377,7 @@ TEST_F(ReportRequestFlow, EmptyCountryTableMeansNoRestrictionAndNoRows) {
 }
 
 TEST_F(ReportRequestFlow, ProposedRangeRunsFromTheEarliestToTheLatestMessage) {
-    DomainReportRequest request(launcher, prompts);
+    DomainReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     EXPECT_EQ(request.range.initial, test::At(2006, 3, 6, 23, 59, 58));
     EXPECT_EQ(request.range.final, test::At(2006, 3, 9, 0, 0, 0));
@@ -384,7 +385,7 @@ TEST_F(ReportRequestFlow, ProposedRangeRunsFromTheEarliestToTheLatestMessage) {
 
 TEST_F(ReportRequestFlow, DatabaseFailuresAtInitialisationAreToldAndTheRangeIsNow) {
     DatabaseConnection.Close();
-    UserCountryReportRequest request(launcher, prompts);
+    UserCountryReportRequest request(DatabaseConnection, launcher, prompts);
     const DateTime before = DateTime::Now();
     request.Initialize();
     const DateTime after = DateTime::Now();
@@ -400,7 +401,7 @@ TEST(ReportRange, EmptyDatabaseProposesNowOnBothEnds) {
     test::ScratchDatabase database;
     RecordingPrompts prompts;
     test::RecordingLauncher launcher;
-    CountryReportRequest request(launcher, prompts);
+    CountryReportRequest request(DatabaseConnection, launcher, prompts);
     const DateTime before = DateTime::Now();
     request.Initialize();
     EXPECT_EQ(request.range.initial, request.range.final);
@@ -415,7 +416,7 @@ TEST(ReportRange, SingleMessageGivesEqualEnds) {
     test::AddMessage("only", "ana@ejemplo.cu", 10, test::At(2010, 1, 2, 3, 4, 5), {"b@c.de"});
     RecordingPrompts prompts;
     test::RecordingLauncher launcher;
-    DomainReportRequest request(launcher, prompts);
+    DomainReportRequest request(DatabaseConnection, launcher, prompts);
     request.Initialize();
     EXPECT_EQ(request.range.initial, test::At(2010, 1, 2, 3, 4, 5));
     EXPECT_EQ(request.range.final, test::At(2010, 1, 2, 3, 4, 5));
@@ -424,7 +425,7 @@ TEST(ReportRange, SingleMessageGivesEqualEnds) {
 TEST(SizeThreshold, ItemsGiveDecimalByteCounts) {
     RecordingPrompts prompts;
     test::RecordingLauncher launcher;
-    UserReportRequest request(launcher, prompts);
+    UserReportRequest request(DatabaseConnection, launcher, prompts);
     const char* expected[] = {"", "10000", "50000", "100000", "500000", "1000000", "2000000"};
     ASSERT_EQ(SizeThresholdItems().size(), std::size(expected));
     for (int position = 0; position < 7; ++position) {

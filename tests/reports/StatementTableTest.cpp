@@ -6,11 +6,11 @@
 
 #include <memory>
 
-#include "store/DatabaseLocation.h"
 #include "db/jet/QueryDefs.h"
 #include "platform/UserPrompts.h"
 #include "reports/DomainReports.h"
 #include "reports/UserReports.h"
+#include "store/DatabaseLocation.h"
 #include "tests/support/ReportTestSupport.h"
 
 namespace morvax {
@@ -338,15 +338,16 @@ std::unique_ptr<ReportRequest> MakeRequest(Page page, ReportLauncher& launcher,
                                            UserPrompts& prompts) {
     switch (page) {
         case Page::Domains:
-            return std::make_unique<DomainReportRequest>(launcher, prompts);
+            return std::make_unique<DomainReportRequest>(DatabaseConnection, launcher, prompts);
         case Page::Countries:
-            return std::make_unique<CountryReportRequest>(launcher, prompts);
+            return std::make_unique<CountryReportRequest>(DatabaseConnection, launcher, prompts);
         case Page::Users:
-            return std::make_unique<UserReportRequest>(launcher, prompts);
+            return std::make_unique<UserReportRequest>(DatabaseConnection, launcher, prompts);
         case Page::UserDomains:
-            return std::make_unique<UserDomainReportRequest>(launcher, prompts);
+            return std::make_unique<UserDomainReportRequest>(DatabaseConnection, launcher, prompts);
         case Page::UserCountries:
-            return std::make_unique<UserCountryReportRequest>(launcher, prompts);
+            return std::make_unique<UserCountryReportRequest>(DatabaseConnection, launcher,
+                                                              prompts);
     }
     return nullptr;
 }

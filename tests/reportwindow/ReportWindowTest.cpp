@@ -15,7 +15,6 @@
 
 #include <cstdlib>
 
-#include "tests/printengine/KnownDatabase.h"
 #include "platform/UserPrompts.h"
 #include "printengine/ReportBuilder.h"
 #include "printengine/ui/PageCanvas.h"
@@ -23,6 +22,7 @@
 #include "printengine/ui/ReportWindows.h"
 #include "reports/viewer/CPrintEngine.h"
 #include "reports/viewer/CReportViewer.h"
+#include "tests/printengine/KnownDatabase.h"
 
 namespace morvax::printengine::ui {
 namespace {

@@ -7,17 +7,17 @@
 #include <cstdio>
 #include <string>
 
-#include "store/ConnectString.h"
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "store/DomainNames.h"
-#include "db/jet/QueryDefs.h"
 #include "db/Recordset.h"
-#include "store/Schema.h"
-#include "store/ServerSchema.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "db/jet/QueryDefs.h"
 #include "resources/Placeholders.h"
+#include "store/ConnectString.h"
+#include "store/DomainNames.h"
+#include "store/Schema.h"
+#include "store/ServerSchema.h"
 #include "tests/server/ServerTestSupport.h"
 
 namespace morvax {

@@ -10,13 +10,8 @@
 #include <sstream>
 #include <thread>
 
-#include "store/ConnectString.h"
 #include "db/Database.h"
-#include "store/DatabaseLocation.h"
-#include "store/DateRange.h"
-#include "store/MessageDeletion.h"
 #include "db/Recordset.h"
-#include "store/Schema.h"
 #include "db/VariantToText.h"
 #include "import/DatabaseCopy.h"
 #include "import/ImportProgress.h"
@@ -24,6 +19,11 @@
 #include "platform/UserPrompts.h"
 #include "reports/ReportStatements.h"
 #include "reports/RequestSteps.h"
+#include "store/ConnectString.h"
+#include "store/DatabaseLocation.h"
+#include "store/DateRange.h"
+#include "store/MessageDeletion.h"
+#include "store/Schema.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFolder.h"
@@ -281,7 +281,8 @@ TEST_F(ServerImport, ADesktopFileCopiesUpOnceAndARangeIsDeletedWithItsRecipients
     EXPECT_EQ(FirstValue(server, inRange), std::to_string(deleted));
     DatabaseConnection = std::move(server);
     RecordingPrompts prompts;
-    EXPECT_EQ(DeleteMessagesInRange(range, prompts), DeletionOutcome::Compacted);
+    EXPECT_EQ(DeleteMessagesInRange(DatabaseConnection, range, prompts),
+              DeletionOutcome::Compacted);
     EXPECT_TRUE(prompts.prompts.empty());
     EXPECT_EQ(CountOf(DatabaseConnection, "SELECT count(*) FROM emails"), before - deleted);
     EXPECT_EQ(CountOf(DatabaseConnection,

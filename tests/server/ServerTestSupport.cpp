@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "db/Statement.h"
 #include "store/ConnectString.h"
 #include "store/Schema.h"
-#include "db/Statement.h"
 
 namespace morvax::test {
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "store/DatabaseLocation.h"
 #include "platform/UserPrompts.h"
 #include "resources/Placeholders.h"
 #include "resources/Texts.h"
+#include "store/DatabaseLocation.h"
 #include "tests/support/ReportTestSupport.h"
 
 namespace morvax {
@@ -48,7 +48,7 @@ TEST(LocalDomains, LoadHidesOnlyTheExactPlaceholder) {
             DatabaseConnection.ExecuteNative("INSERT INTO localdomains VALUES ('" + row + "')");
         }
         RecordingPrompts prompts;
-        LocalDomainsModel model(prompts);
+        LocalDomainsModel model(DatabaseConnection, prompts);
         model.List().Append("left over from an earlier window");
         EXPECT_TRUE(model.LoadLocalDomains());
         EXPECT_EQ(Sorted(model.List().Entries()), c.shown);
@@ -72,7 +72,7 @@ TEST(LocalDomains, SaveWritesTheEntriesOnceAndThePlaceholder) {
     for (const Case& c : cases) {
         test::ScratchDatabase database;
         RecordingPrompts prompts;
-        LocalDomainsModel model(prompts);
+        LocalDomainsModel model(DatabaseConnection, prompts);
         model.LoadLocalDomains();
         model.List().Append("old.cu");
         model.List().Remove({0});
@@ -83,7 +83,7 @@ TEST(LocalDomains, SaveWritesTheEntriesOnceAndThePlaceholder) {
         EXPECT_TRUE(prompts.prompts.empty());
         EXPECT_EQ(Stored(), Sorted(c.stored));
         // What was saved is what the page shows next time.
-        LocalDomainsModel again(prompts);
+        LocalDomainsModel again(DatabaseConnection, prompts);
         again.LoadLocalDomains();
         EXPECT_EQ(Sorted(again.List().Entries()),
                   Sorted(Texts(c.stored.begin(), c.stored.end() - 1)));
@@ -94,7 +94,7 @@ TEST(LocalDomains, FailedSaveIsToldAndKeepsTheOldRows) {
     test::ScratchDatabase database;
     test::SetLocalDomains({"old.cu"});
     RecordingPrompts prompts;
-    LocalDomainsModel model(prompts, "morvax");
+    LocalDomainsModel model(DatabaseConnection, prompts, "morvax");
     model.LoadLocalDomains();
     model.List().Append("new.cu");
     model.List().Append("other.cu");
@@ -113,7 +113,7 @@ TEST(LocalDomains, LoadErrorIsToldWithThePageCaption) {
     test::ScratchDatabase database;
     DatabaseConnection.Close();
     RecordingPrompts prompts;
-    LocalDomainsModel model(prompts, "morvax");
+    LocalDomainsModel model(DatabaseConnection, prompts, "morvax");
     EXPECT_TRUE(model.LoadLocalDomains());
     EXPECT_TRUE(model.List().Empty());
     ASSERT_EQ(prompts.prompts.size(), 1u);

@@ -14,11 +14,11 @@
 #include <sstream>
 
 #include "db/Compact.h"
-#include "store/ConnectString.h"
-#include "store/DatabaseLocation.h"
 #include "db/Transaction.h"
 #include "platform/UserPrompts.h"
 #include "resources/Texts.h"
+#include "store/ConnectString.h"
+#include "store/DatabaseLocation.h"
 #include "tests/support/ReportTestSupport.h"
 
 namespace morvax {
@@ -79,7 +79,7 @@ TEST_F(MessageDeletion, ProposedRangeEmptiesTheDatabaseAndShrinksTheFile) {
     const auto sizeBefore = fs::file_size(databasePath);
     ASSERT_TRUE(OpenDatabase());
 
-    DeleteMessagesModel page(prompts, "morvax");
+    DeleteMessagesModel page(DatabaseConnection, prompts, "morvax");
     page.Initialize();
     EXPECT_EQ(page.range.initial, t);
     EXPECT_EQ(page.range.final, t.AddSeconds(1999 * 60));
@@ -117,7 +117,8 @@ TEST_F(MessageDeletion, RangesDeleteTheirMessagesWithBothEndsIncluded) {
         test::ScratchDatabase fresh;
         StoreAroundOneSecond();
         prompts.prompts.clear();
-        EXPECT_EQ(DeleteMessagesInRange(Range(t.AddSeconds(c.from), t.AddSeconds(c.to)), prompts),
+        EXPECT_EQ(DeleteMessagesInRange(DatabaseConnection,
+                                        Range(t.AddSeconds(c.from), t.AddSeconds(c.to)), prompts),
                   c.outcome);
         EXPECT_TRUE(prompts.prompts.empty());
         ASSERT_TRUE(DatabaseConnection.IsOpen());
@@ -130,15 +131,16 @@ TEST_F(MessageDeletion, RangeWithoutMessagesLeavesTheFileAsItWas) {
     DatabaseConnection.Close();
     const std::string before = Bytes(databasePath);
     ASSERT_TRUE(OpenDatabase());
-    EXPECT_EQ(DeleteMessagesInRange(Range(t.AddSeconds(5), t.AddSeconds(9)), prompts),
-              DeletionOutcome::NothingInRange);
+    EXPECT_EQ(
+        DeleteMessagesInRange(DatabaseConnection, Range(t.AddSeconds(5), t.AddSeconds(9)), prompts),
+        DeletionOutcome::NothingInRange);
     DatabaseConnection.Close();
     EXPECT_EQ(Bytes(databasePath), before);
 }
 
 TEST_F(MessageDeletion, ReversedRangeAndNoAnswerDeleteNothing) {
     StoreAroundOneSecond();
-    DeleteMessagesModel page(prompts);
+    DeleteMessagesModel page(DatabaseConnection, prompts);
     page.range = Range(t.AddSeconds(1), t);
     EXPECT_EQ(page.RequestDeletion(), DeletionOutcome::Refused);
     ASSERT_EQ(prompts.prompts.size(), 1u);
@@ -147,7 +149,7 @@ TEST_F(MessageDeletion, ReversedRangeAndNoAnswerDeleteNothing) {
     EXPECT_EQ(prompts.prompts[0].icon, PromptIcon::Error);
 
     RecordingPrompts no(PromptAnswer::No);
-    DeleteMessagesModel asked(no);
+    DeleteMessagesModel asked(DatabaseConnection, no);
     asked.range = Range(t, t);
     EXPECT_EQ(asked.RequestDeletion(), DeletionOutcome::Cancelled);
     EXPECT_EQ(no.prompts.size(), 1u);
@@ -157,7 +159,8 @@ TEST_F(MessageDeletion, ReversedRangeAndNoAnswerDeleteNothing) {
 TEST_F(MessageDeletion, FailedDeletionIsToldAndNothingIsCompacted) {
     StoreAroundOneSecond();
     DatabaseConnection.SetWriteFault(db::WriteFault{1, SQLITE_IOERR, true});
-    EXPECT_EQ(DeleteMessagesInRange(Range(t, t), prompts), DeletionOutcome::DeleteFailed);
+    EXPECT_EQ(DeleteMessagesInRange(DatabaseConnection, Range(t, t), prompts),
+              DeletionOutcome::DeleteFailed);
     DatabaseConnection.SetWriteFault(std::nullopt);
     ASSERT_EQ(prompts.prompts.size(), 1u);
     EXPECT_EQ(prompts.prompts[0].text, texts::kDatabaseAccessError);
@@ -192,7 +195,8 @@ TEST_F(MessageDeletion, LeftoversOfAnInterruptedCompactionGoAtOpenAndNeverStopTh
 
     // One that appears while the program runs is replaced by the next compaction.
     std::ofstream(Leftover()) << "an older compacted copy";
-    EXPECT_EQ(DeleteMessagesInRange(Range(t, t), prompts), DeletionOutcome::Compacted);
+    EXPECT_EQ(DeleteMessagesInRange(DatabaseConnection, Range(t, t), prompts),
+              DeletionOutcome::Compacted);
     EXPECT_TRUE(prompts.prompts.empty());
     EXPECT_EQ(Checksums(), (Texts{"after", "before"}));
     EXPECT_FALSE(fs::exists(Leftover()));
@@ -234,7 +238,8 @@ TEST_F(MessageDeletion, KilledAtAnyStepOfTheCompactionTheNextOneStillWorks) {
         for (const std::string& path : {Leftover(), Leftover() + ".building"}) {
             EXPECT_FALSE(fs::exists(path)) << path;
         }
-        EXPECT_EQ(DeleteMessagesInRange(Range(t, t), prompts), DeletionOutcome::Compacted);
+        EXPECT_EQ(DeleteMessagesInRange(DatabaseConnection, Range(t, t), prompts),
+                  DeletionOutcome::Compacted);
         EXPECT_EQ(Checksums(), (Texts{"after"}));
         EXPECT_TRUE(prompts.prompts.empty());
     }
@@ -246,7 +251,8 @@ TEST_F(MessageDeletion, AConnectionLeftOpenAcrossACompactionElsewhereWorksOnTheN
     StoreAroundOneSecond();
     db::CompactDatabase(databasePath, Leftover(), db::CompactLocale, ConnectString);
     fs::rename(Leftover(), databasePath);
-    EXPECT_EQ(DeleteMessagesInRange(Range(t, t), prompts), DeletionOutcome::Compacted);
+    EXPECT_EQ(DeleteMessagesInRange(DatabaseConnection, Range(t, t), prompts),
+              DeletionOutcome::Compacted);
     EXPECT_EQ(Checksums(), (Texts{"after", "before"}));
 }
 
@@ -264,13 +270,13 @@ TEST_F(MessageDeletion, CompactionStoppedBeforeTheMoveIsCompletedAtTheNextOpen) 
 
 TEST_F(MessageDeletion, EmptyDatabaseProposesNowAndErrorsAreToldWithTheApplicationName) {
     const DateTime before = DateTime::Now();
-    DateRange range = InitDeletionRange(prompts, "morvax");
+    DateRange range = InitDeletionRange(DatabaseConnection, prompts, "morvax");
     EXPECT_EQ(range.initial, range.final);
     EXPECT_GE(range.initial, before);
     EXPECT_TRUE(prompts.prompts.empty());
 
     DatabaseConnection.Close();
-    range = InitDeletionRange(prompts, "morvax");
+    range = InitDeletionRange(DatabaseConnection, prompts, "morvax");
     EXPECT_EQ(range.initial, range.final);
     ASSERT_EQ(prompts.prompts.size(), 1u);
     EXPECT_EQ(prompts.prompts[0].text, texts::kDatabaseAccessError);

@@ -9,13 +9,13 @@
 #include <set>
 #include <sstream>
 
-#include "store/ConnectString.h"
 #include "db/DbError.h"
-#include "store/DomainNames.h"
 #include "db/Recordset.h"
-#include "store/Schema.h"
 #include "db/Statement.h"
 #include "resources/Placeholders.h"
+#include "store/ConnectString.h"
+#include "store/DomainNames.h"
+#include "store/Schema.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFolder.h"
 

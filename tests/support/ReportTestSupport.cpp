@@ -6,13 +6,13 @@
 
 #include <random>
 
-#include "store/ConnectString.h"
-#include "store/DatabaseLocation.h"
 #include "db/Recordset.h"
-#include "store/Schema.h"
 #include "db/Statement.h"
 #include "db/VariantToText.h"
 #include "resources/Placeholders.h"
+#include "store/ConnectString.h"
+#include "store/DatabaseLocation.h"
+#include "store/Schema.h"
 
 namespace morvax::test {
 

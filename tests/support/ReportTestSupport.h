@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "db/Database.h"
-#include "store/DateRange.h"
 #include "platform/DateTime.h"
 #include "reports/ReportLauncher.h"
+#include "store/DateRange.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFolder.h"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "store/ConnectString.h"
 #include "db/DbError.h"
+#include "store/ConnectString.h"
 #include "store/Schema.h"
 
 namespace {
