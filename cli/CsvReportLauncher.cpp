@@ -10,33 +10,13 @@
 #include "db/Recordset.h"
 #include "db/VariantToText.h"
 #include "printengine/CsvExport.h"
+#include "printengine/ReportDefinition.h"
 #include "query/ReportQuery.h"
 #include "store/DatabaseLocation.h"
 
 namespace morvax::cli {
 
 namespace {
-
-struct ReportSource {
-    std::string_view reportFile;
-    std::string_view source;
-};
-
-// What each report definition reads: the named query its page rewrites, or, for the list of
-// international domains, the table itself.
-constexpr ReportSource kSources[] = {
-    {"dominios.rpt", "domains"},
-    {"Mensajes Enviados por Dominio.rpt", "MensajesPorDominios"},
-    {"Mensajes Recibidos por Dominio.rpt", "MensajesPorDominios"},
-    {"Mensajes Enviados por Paises.rpt", "MensajesPorPaises"},
-    {"Mensajes Recibidos por Paises.rpt", "MensajesPorPaises"},
-    {"Mensajes Enviados por Usuarios.rpt", "MensajesPorUsuarios"},
-    {"Mensajes Recibidos por Usuarios.rpt", "MensajesPorUsuarios"},
-    {"Mensajes Enviados por Usuarios a Dominios.rpt", "MensajesDeUsuariosPorDominios"},
-    {"Mensajes Recibidos por Usuarios de Dominios.rpt", "MensajesDeUsuariosPorDominios"},
-    {"Mensajes Enviados por Usuarios a Paises.rpt", "MensajesDeUsuariosPorPaises"},
-    {"Mensajes Recibidos por Usuarios de Paises.rpt", "MensajesDeUsuariosPorPaises"},
-};
 
 void AppendField(std::string& out, std::string_view text) {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -102,13 +82,12 @@ std::string FieldText(const db::Variant& value) {
 
 }  // namespace
 
-std::optional<std::string_view> ReportDataSource(std::string_view reportFile) {
-    for (const ReportSource& entry : kSources) {
-        if (entry.reportFile == reportFile) {
-            return entry.source;
-        }
+std::optional<std::string> ReportDataSource(std::string_view reportFile) {
+    try {
+        return printengine::LoadDefinition(printengine::ReportFilePath(reportFile)).source.object;
+    } catch (const printengine::ReportError&) {
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 std::string CsvField(std::string_view text) {

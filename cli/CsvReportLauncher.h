@@ -12,9 +12,9 @@
 
 namespace morvax::cli {
 
-// The named query or table that a report file reads; nullopt for a file the program does not
-// launch.
-[[nodiscard]] std::optional<std::string_view> ReportDataSource(std::string_view reportFile);
+// The named query or table that a report file reads, as its definition states; nullopt for a
+// file that is missing or no report definition.
+[[nodiscard]] std::optional<std::string> ReportDataSource(std::string_view reportFile);
 
 // One CSV field: quoted when it holds a comma, a quote or a line break (quotes doubled).
 [[nodiscard]] std::string CsvField(std::string_view text);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/ProgramInfo.h"
 #include "printengine/CsvExport.h"
 #include "printengine/Render.h"
 #include "printengine/ReportBuilder.h"
@@ -14,10 +13,7 @@
 namespace morvax::printengine {
 
 std::vector<std::filesystem::path> RenderReportToFile(const FileReportRequest& request) {
-    std::filesystem::path reportPath(request.reportFile);
-    if (!reportPath.has_parent_path()) {
-        reportPath = std::filesystem::path(ProgramFolder()) / reportPath;
-    }
+    const std::filesystem::path reportPath = ReportFilePath(request.reportFile);
     std::string extension = request.output.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

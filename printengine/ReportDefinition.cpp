@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/ProgramInfo.h"
 #include "printengine/Json.h"
 
 namespace morvax::printengine {
@@ -366,6 +367,11 @@ ReportDefinition ParseDefinition(std::string_view jsonText) {
         throw ReportError(e.what());
     }
     return ParseReport(document, "", false);
+}
+
+std::filesystem::path ReportFilePath(std::string_view reportFile) {
+    std::filesystem::path path(reportFile);
+    return path.has_parent_path() ? path : std::filesystem::path(ProgramFolder()) / path;
 }
 
 ReportDefinition LoadDefinition(const std::filesystem::path& path) {

@@ -96,5 +96,8 @@ struct ReportDefinition {
 [[nodiscard]] ReportDefinition ParseDefinition(std::string_view jsonText);
 // Reads the file at `path`. Throws ReportError when it is missing, unreadable or invalid.
 [[nodiscard]] ReportDefinition LoadDefinition(const std::filesystem::path& path);
+// Where a report file a page launches is: a bare name ("Mensajes Enviados por Dominio.rpt")
+// in the program's folder, a path as it stands.
+[[nodiscard]] std::filesystem::path ReportFilePath(std::string_view reportFile);
 
 }  // namespace morvax::printengine

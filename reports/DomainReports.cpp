@@ -2,20 +2,20 @@
 // Requests of the domain and country reports.
 #include "reports/DomainReports.h"
 
-#include "reports/ReportStatements.h"
 #include "resources/Texts.h"
+#include "store/ReportStatements.h"
 
 namespace morvax {
 
 namespace {
 
-constexpr ReportTarget kDomainsSent{"MensajesPorDominios", "Mensajes Enviados por Dominio.rpt",
+constexpr ReportTarget kDomainsSent{kDomainsQuery, "Mensajes Enviados por Dominio.rpt",
                                     texts::kTitleDomainsSent, 0};
-constexpr ReportTarget kDomainsReceived{"MensajesPorDominios", "Mensajes Recibidos por Dominio.rpt",
+constexpr ReportTarget kDomainsReceived{kDomainsQuery, "Mensajes Recibidos por Dominio.rpt",
                                         texts::kTitleDomainsReceived, 0};
-constexpr ReportTarget kCountriesSent{"MensajesPorPaises", "Mensajes Enviados por Paises.rpt",
+constexpr ReportTarget kCountriesSent{kCountriesQuery, "Mensajes Enviados por Paises.rpt",
                                       texts::kTitleCountriesSent, 0};
-constexpr ReportTarget kCountriesReceived{"MensajesPorPaises", "Mensajes Recibidos por Paises.rpt",
+constexpr ReportTarget kCountriesReceived{kCountriesQuery, "Mensajes Recibidos por Paises.rpt",
                                           texts::kTitleCountriesReceived, 0};
 
 }  // namespace

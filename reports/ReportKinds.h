@@ -5,11 +5,9 @@
 
 #include <string_view>
 
-namespace morvax {
+#include "store/ReportStatements.h"
 
-// Sent: the local side is the sender (`from_host`) and the report is about the destinations.
-// Received: the local side is the recipient (`to_host`) and the report is about the origins.
-enum class Direction { Sent, Received };
+namespace morvax {
 
 struct ReportTarget {
     std::string_view queryName;   // the named query the page rewrites

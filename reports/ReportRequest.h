@@ -11,9 +11,9 @@
 
 #include "platform/ProgramInfo.h"
 #include "reports/ReportKinds.h"
-#include "reports/ReportStatements.h"
 #include "reports/TargetSelectors.h"
 #include "store/DateRange.h"
+#include "store/ReportStatements.h"
 
 namespace morvax {
 

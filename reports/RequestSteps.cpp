@@ -10,8 +10,8 @@
 #include "db/VariantToText.h"
 #include "db/jet/QueryDefs.h"
 #include "query/ReportQuery.h"
-#include "reports/ReportStatements.h"
 #include "reports/TargetSelectors.h"
+#include "store/ReportStatements.h"
 
 namespace morvax {
 

@@ -4,9 +4,9 @@
 
 #include "db/Database.h"
 #include "db/DbError.h"
-#include "reports/ReportStatements.h"
 #include "reports/RequestSteps.h"
 #include "resources/Texts.h"
+#include "store/ReportStatements.h"
 
 namespace morvax {
 
@@ -18,20 +18,19 @@ constexpr SizeThresholdItem kSizeThresholds[] = {
     {texts::kSize2M, "2000000"},
 };
 
-constexpr ReportTarget kUsersSent{"MensajesPorUsuarios", "Mensajes Enviados por Usuarios.rpt",
+constexpr ReportTarget kUsersSent{kUsersQuery, "Mensajes Enviados por Usuarios.rpt",
                                   texts::kTitleUsersSent, 1};
-constexpr ReportTarget kUsersReceived{"MensajesPorUsuarios", "Mensajes Recibidos por Usuarios.rpt",
+constexpr ReportTarget kUsersReceived{kUsersQuery, "Mensajes Recibidos por Usuarios.rpt",
                                       texts::kTitleUsersReceived, 1};
-constexpr ReportTarget kUserDomainsSent{"MensajesDeUsuariosPorDominios",
-                                        "Mensajes Enviados por Usuarios a Dominios.rpt",
-                                        texts::kTitleUsersSent, 1};
-constexpr ReportTarget kUserDomainsReceived{"MensajesDeUsuariosPorDominios",
+constexpr ReportTarget kUserDomainsSent{
+    kUserDomainsQuery, "Mensajes Enviados por Usuarios a Dominios.rpt", texts::kTitleUsersSent, 1};
+constexpr ReportTarget kUserDomainsReceived{kUserDomainsQuery,
                                             "Mensajes Recibidos por Usuarios de Dominios.rpt",
                                             texts::kTitleUsersReceived, 1};
-constexpr ReportTarget kUserCountriesSent{"MensajesDeUsuariosPorPaises",
+constexpr ReportTarget kUserCountriesSent{kUserCountriesQuery,
                                           "Mensajes Enviados por Usuarios a Paises.rpt",
                                           texts::kTitleCountriesSent, 0};
-constexpr ReportTarget kUserCountriesReceived{"MensajesDeUsuariosPorPaises",
+constexpr ReportTarget kUserCountriesReceived{kUserCountriesQuery,
                                               "Mensajes Recibidos por Usuarios de Paises.rpt",
                                               texts::kTitleCountriesReceived, 0};
 

@@ -1,10 +1,9 @@
 # SPDX-License-Identifier: MIT
-# morvax_reports: the report requests without windows (statements, selection tables, the named
-# queries and the hand-off to the report launcher).
+# morvax_reports: the report requests without windows (selection tables, the named queries and
+# the hand-off to the report launcher; the statements are store/ReportStatements).
 add_library(morvax_reports STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DomainReports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReportRequest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ReportStatements.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RequestSteps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TargetSelectors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserReports.cpp)

@@ -3,6 +3,7 @@
 #include "store/Schema.h"
 
 #include <system_error>
+#include <vector>
 
 #include "db/Database.h"
 #include "db/DbError.h"
@@ -12,6 +13,7 @@
 #include "db/jet/QueryDefs.h"
 #include "resources/Placeholders.h"
 #include "store/DomainNames.h"
+#include "store/ReportStatements.h"
 #include "store/ServerSchema.h"
 
 namespace morvax::store {
@@ -76,46 +78,30 @@ SELECT emails.date AS date, emails.size AS size, emails.from_user AS from_user,
 FROM rcpts INNER JOIN emails ON emails.email_id = rcpts.email_id;
 )sql";
 
-#define MORVAX_LOCAL_JOIN \
-    "INNER JOIN localdomains ON mensajes.from_host LIKE '*' + localdomains.localdomain) "
-#define MORVAX_RANGE \
-    "WHERE ((mensajes.date) BETWEEN #01/01/0100 00:00:00# AND #12/31/9999 23:59:59#) "
-
-constexpr NamedQueryText kReportQueries[] = {
-    {"MensajesPorUsuarios",
-     "SELECT * FROM (((mensajes " MORVAX_LOCAL_JOIN ") ) " MORVAX_RANGE
-     "ORDER BY mensajes.from_user, mensajes.from_host, mensajes.to_user, mensajes.to_host "},
-    {"MensajesDeUsuariosPorDominios",
-     "SELECT mensajes.from_user, mensajes.from_host, mensajes.to_host, "
-     "COUNT(mensajes.to_host) AS cuenta_to_host, SUM(mensajes.size) AS suma_size "
-     "FROM (((mensajes " MORVAX_LOCAL_JOIN ") ) " MORVAX_RANGE
-     "GROUP BY mensajes.from_user, mensajes.from_host, mensajes.to_host "
-     "ORDER BY mensajes.from_user, mensajes.from_host, mensajes.to_host "},
-    {"MensajesDeUsuariosPorPaises",
-     "SELECT mensajes.from_user, mensajes.from_host,domains.name, "
-     "COUNT(mensajes.to_domain) AS cuenta_to_domain, SUM(mensajes.size) AS suma_size "
-     "FROM (((mensajes " MORVAX_LOCAL_JOIN ") ) "
-     "INNER JOIN domains ON mensajes.to_domain = domains.domain " MORVAX_RANGE
-     "GROUP BY mensajes.from_user, mensajes.from_host, domains.name "
-     "ORDER BY mensajes.from_user, mensajes.from_host, domains.name"},
-    {"MensajesPorDominios",
-     "SELECT mensajes.to_host, COUNT(mensajes.to_host) AS cuenta_to_host, "
-     "SUM(mensajes.size) AS suma_size FROM ((mensajes " MORVAX_LOCAL_JOIN ") " MORVAX_RANGE
-     "GROUP BY mensajes.to_host ORDER BY mensajes.to_host "},
-    {"MensajesPorPaises",
-     "SELECT mensajes.to_domain, COUNT(mensajes.to_domain) AS cuenta_to_domain, "
-     "SUM(mensajes.size) AS suma_size, domains.name FROM ((mensajes " MORVAX_LOCAL_JOIN ") "
-     "INNER JOIN domains ON mensajes.to_domain = domains.domain " MORVAX_RANGE
-     "GROUP BY mensajes.to_domain, domains.name ORDER BY mensajes.to_domain "},
-};
-
-#undef MORVAX_LOCAL_JOIN
-#undef MORVAX_RANGE
+// The statement each page writes for sent messages over every date the engine knows, with no
+// restriction of users, hosts, countries or sizes.
+StatementChoice InitialChoice() {
+    StatementChoice choice;
+    choice.direction = Direction::Sent;
+    choice.range.initial = DateTime::FromParts(100, 1, 1, 0, 0, 0);
+    choice.range.final = DateTime::FromParts(9999, 12, 31, 23, 59, 59);
+    return choice;
+}
 
 }  // namespace
 
 std::span<const NamedQueryText> InitialReportQueries() {
-    return kReportQueries;
+    static const std::vector<NamedQueryText> queries = [] {
+        const StatementChoice choice = InitialChoice();
+        return std::vector<NamedQueryText>{
+            {kUsersQuery, UserReportStatement(choice)},
+            {kUserDomainsQuery, UserDomainReportStatement(choice)},
+            {kUserCountriesQuery, UserCountryReportStatement(choice)},
+            {kDomainsQuery, DomainReportStatement(choice)},
+            {kCountriesQuery, CountryReportStatement(choice)},
+        };
+    }();
+    return queries;
 }
 
 void CreateSchema(Database& db) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace morvax::db {
@@ -20,7 +21,7 @@ inline constexpr int kSchemaVersion = 1;
 
 struct NamedQueryText {
     std::string_view name;
-    std::string_view sql;  // Jet text, as a report page writes it
+    std::string sql;  // Jet text, as a report page writes it (ReportStatements.h)
 };
 
 // The five named report queries with their initial texts: each page's statement for sent

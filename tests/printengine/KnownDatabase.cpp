@@ -11,6 +11,7 @@
 #include "db/Statement.h"
 #include "db/jet/QueryDefs.h"
 #include "platform/DateTime.h"
+#include "store/ReportStatements.h"
 #include "store/Schema.h"
 #include "tests/support/TestDatabase.h"
 
@@ -21,11 +22,6 @@ namespace {
 std::string Connect() {
     return ";PWD=" + std::string(kTestPassword);
 }
-
-constexpr const char* kRange =
-    "WHERE ((mensajes.date) BETWEEN #01/01/2000 00:00:00# AND #12/31/2030 23:59:59#) ";
-constexpr const char* kReceivedJoin =
-    "INNER JOIN localdomains ON mensajes.to_host LIKE '*' + localdomains.localdomain) ";
 
 }  // namespace
 
@@ -70,40 +66,15 @@ void AddManyMessages(db::Database& database, std::string_view user, int count) {
 }
 
 void UseReceivedQueries(db::Database& database) {
-    std::string range = kRange;
-    std::string join = kReceivedJoin;
-    db::SetQuerySql(database, "MensajesPorDominios",
-                    "SELECT mensajes.from_host, COUNT(mensajes.from_host) AS cuenta_from_host, "
-                    "SUM(mensajes.size) AS suma_size FROM ((mensajes " +
-                        join + ") " + range +
-                        "GROUP BY mensajes.from_host ORDER BY mensajes.from_host ");
-    db::SetQuerySql(database, "MensajesPorPaises",
-                    "SELECT mensajes.from_domain, COUNT(mensajes.from_domain) AS "
-                    "cuenta_from_domain, SUM(mensajes.size) AS suma_size, domains.name FROM "
-                    "((mensajes " +
-                        join + ") INNER JOIN domains ON mensajes.from_domain = domains.domain " +
-                        range +
-                        "GROUP BY mensajes.from_domain, domains.name ORDER BY "
-                        "mensajes.from_domain ");
-    db::SetQuerySql(database, "MensajesPorUsuarios",
-                    "SELECT * FROM (((mensajes " + join + ") ) " + range +
-                        "ORDER BY mensajes.to_user, mensajes.to_host, mensajes.from_user, "
-                        "mensajes.from_host ");
-    db::SetQuerySql(database, "MensajesDeUsuariosPorDominios",
-                    "SELECT mensajes.to_user, mensajes.to_host, mensajes.from_host, "
-                    "COUNT(mensajes.from_host) AS cuenta_from_host, SUM(mensajes.size) AS "
-                    "suma_size FROM (((mensajes " +
-                        join + ") ) " + range +
-                        "GROUP BY mensajes.to_user, mensajes.to_host, mensajes.from_host "
-                        "ORDER BY mensajes.to_user, mensajes.to_host, mensajes.from_host ");
-    db::SetQuerySql(database, "MensajesDeUsuariosPorPaises",
-                    "SELECT mensajes.to_user, mensajes.to_host,domains.name, "
-                    "COUNT(mensajes.from_domain) AS cuenta_from_domain, SUM(mensajes.size) AS "
-                    "suma_size FROM (((mensajes " +
-                        join + ") ) INNER JOIN domains ON mensajes.from_domain = domains.domain " +
-                        range +
-                        "GROUP BY mensajes.to_user, mensajes.to_host, domains.name ORDER BY "
-                        "mensajes.to_user, mensajes.to_host, domains.name ");
+    StatementChoice choice;
+    choice.direction = Direction::Received;
+    choice.range = {DateTime::FromParts(2000, 1, 1, 0, 0, 0),
+                    DateTime::FromParts(2030, 12, 31, 23, 59, 59)};
+    db::SetQuerySql(database, kDomainsQuery, DomainReportStatement(choice));
+    db::SetQuerySql(database, kCountriesQuery, CountryReportStatement(choice));
+    db::SetQuerySql(database, kUsersQuery, UserReportStatement(choice));
+    db::SetQuerySql(database, kUserDomainsQuery, UserDomainReportStatement(choice));
+    db::SetQuerySql(database, kUserCountriesQuery, UserCountryReportStatement(choice));
 }
 
 std::vector<std::vector<std::string>> ReadCsv(const std::filesystem::path& path) {

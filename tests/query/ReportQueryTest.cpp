@@ -20,8 +20,8 @@
 #include "db/jet/JetDialect.h"
 #include "db/jet/QueryDefs.h"
 #include "query/ReportQuery.h"
-#include "reports/ReportStatements.h"
 #include "store/DatabaseLocation.h"
+#include "store/ReportStatements.h"
 #include "tests/support/ReportTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
 

@@ -2,7 +2,7 @@
 // The statement pieces of the report pages, exactly as the named queries hold them (blanks
 // included: the missing blank before "domains.name" and the missing trailing blank of one ORDER
 // BY are part of the stored texts).
-#include "reports/ReportStatements.h"
+#include "store/ReportStatements.h"
 
 namespace morvax {
 

@@ -6,10 +6,20 @@
 #include <string>
 #include <string_view>
 
-#include "reports/ReportKinds.h"
 #include "store/DateRange.h"
 
 namespace morvax {
+
+// Sent: the local side is the sender (`from_host`) and the report is about the destinations.
+// Received: the local side is the recipient (`to_host`) and the report is about the origins.
+enum class Direction { Sent, Received };
+
+// The named queries the pages rewrite, each read by the reports of its page.
+inline constexpr std::string_view kDomainsQuery = "MensajesPorDominios";
+inline constexpr std::string_view kCountriesQuery = "MensajesPorPaises";
+inline constexpr std::string_view kUsersQuery = "MensajesPorUsuarios";
+inline constexpr std::string_view kUserDomainsQuery = "MensajesDeUsuariosPorDominios";
+inline constexpr std::string_view kUserCountriesQuery = "MensajesDeUsuariosPorPaises";
 
 struct StatementChoice {
     Direction direction = Direction::Sent;
