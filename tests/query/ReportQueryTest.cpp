@@ -24,159 +24,19 @@
 #include "store/ReportStatements.h"
 #include "tests/support/ReportTestSupport.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ViewComparison.h"
 
 namespace morvax {
 namespace {
 
 using db::Variant;
+using test::CanonicalRows;
+using test::KeyColumn;
+using Table = test::ViewRows;
 using Text = std::optional<std::string>;
 
-// Rows and column names as either reader gives them.
-struct Table {
-    std::vector<std::string> names;
-    std::vector<std::vector<Variant>> rows;
-};
-
-// The view `name` as SQLite reads it, ordered by the column `orderBy` when one is given.
 Table SqliteView(const std::string& name, const std::string& orderBy = {}) {
-    db::Statement query(DatabaseConnection,
-                        "SELECT * FROM \"" + name + "\"" +
-                            (orderBy.empty() ? "" : " ORDER BY \"" + orderBy + "\""));
-    Table table;
-    for (int c = 0; c < query.ColumnCount(); ++c) {
-        table.names.emplace_back(query.ColumnName(c));
-    }
-    while (query.Step()) {
-        table.rows.emplace_back();
-        for (int c = 0; c < query.ColumnCount(); ++c) {
-            table.rows.back().push_back(query.ColumnValue(c));
-        }
-    }
-    return table;
-}
-
-Table FromDirect(const query::ReportRows& result) {
-    Table table{result.ColumnNames(), {}};
-    for (std::size_t r = 0; r < result.RowCount(); ++r) {
-        table.rows.emplace_back();
-        for (std::size_t c = 0; c < table.names.size(); ++c) {
-            table.rows.back().push_back(result.Value(r, static_cast<int>(c)));
-        }
-    }
-    return table;
-}
-
-std::string Lower(std::string text) {
-    for (char& ch : text) {
-        ch = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-    }
-    return text;
-}
-
-// A value as text that tells its type too; `fold` ignores the ASCII case of texts.
-std::string Canonical(const Variant& value, bool fold) {
-    if (const auto* text = std::get_if<std::string>(&value)) {
-        return "text '" + (fold ? Lower(*text) : *text) + "'";
-    }
-    if (const auto* date = std::get_if<DateTime>(&value)) {
-        return "date " + date->FormatIso();
-    }
-    if (const auto* number = std::get_if<double>(&value)) {
-        char buffer[48];
-        std::snprintf(buffer, sizeof buffer, "double %.17g", *number);
-        return buffer;
-    }
-    return db::IsNull(value) ? "NULL" : "int " + std::to_string(std::get<std::int32_t>(value));
-}
-
-std::vector<std::string> CanonicalRows(const Table& table, bool fold) {
-    std::vector<std::string> rows;
-    for (const auto& row : table.rows) {
-        std::string line;
-        for (const Variant& value : row) {
-            line += Canonical(value, fold) + " | ";
-        }
-        rows.push_back(std::move(line));
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-// Same column names and the same multiset of rows; texts of grouped pages compare ignoring
-// case, since a group may show any of its members' spellings.
-void ExpectSameRows(const Table& direct, const Table& sqlite, bool fold) {
-    EXPECT_EQ(direct.names, sqlite.names);
-    EXPECT_EQ(direct.rows.size(), sqlite.rows.size());
-    const auto mine = CanonicalRows(direct, fold);
-    const auto theirs = CanonicalRows(sqlite, fold);
-    if (mine == theirs) {
-        return;
-    }
-    std::vector<std::string> extra, missing;
-    std::set_difference(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
-                        std::back_inserter(extra));
-    std::set_difference(theirs.begin(), theirs.end(), mine.begin(), mine.end(),
-                        std::back_inserter(missing));
-    std::string report;
-    for (std::size_t i = 0; i < 8; ++i) {
-        report += i < extra.size() ? "\n  only direct: " + extra[i] : "";
-        report += i < missing.size() ? "\n  only SQLite: " + missing[i] : "";
-    }
-    ADD_FAILURE() << extra.size() << " rows only in the direct result, " << missing.size()
-                  << " only in SQLite's" << report;
-}
-
-// SQLite's order of NOCASE columns: NULL, then numbers (dates are day numbers), then texts by
-// their ASCII lower case.
-int CompareForOrder(const Variant& a, const Variant& b) {
-    auto rank = [](const Variant& v) { return db::IsNull(v) ? 0 : v.index() == 3 ? 2 : 1; };
-    auto number = [](const Variant& v) {
-        return v.index() == 1   ? std::get<std::int32_t>(v)
-               : v.index() == 2 ? std::get<double>(v)
-                                : std::get<DateTime>(v).ToDateValue();
-    };
-    if (rank(a) != rank(b) || rank(a) == 0) {
-        return rank(a) - rank(b);
-    }
-    if (rank(a) == 1) {
-        return number(a) < number(b) ? -1 : number(a) > number(b) ? 1 : 0;
-    }
-    return Lower(std::get<std::string>(a)).compare(Lower(std::get<std::string>(b)));
-}
-
-// The rows never step back in the keys `columns`, compared one after another.
-void ExpectOrdered(const Table& table, const std::vector<std::string>& columns,
-                   const char* reader) {
-    std::vector<std::size_t> keys;
-    for (const std::string& column : columns) {
-        auto it = std::find(table.names.begin(), table.names.end(), column);
-        ASSERT_NE(it, table.names.end()) << reader << " has no column " << column;
-        keys.push_back(static_cast<std::size_t>(it - table.names.begin()));
-    }
-    for (std::size_t r = 1; r < table.rows.size(); ++r) {
-        int order = 0;
-        for (std::size_t k = 0; k < keys.size() && order == 0; ++k) {
-            order = CompareForOrder(table.rows[r - 1][keys[k]], table.rows[r][keys[k]]);
-        }
-        if (order > 0) {
-            std::string keysText;
-            for (std::size_t k : keys) {
-                keysText += Canonical(table.rows[r - 1][k], false) + " > " +
-                            Canonical(table.rows[r][k], false) + "; ";
-            }
-            ADD_FAILURE() << reader << " row " << r << " steps back: " << keysText;
-            return;
-        }
-    }
-}
-
-std::vector<std::string> KeyColumn(const Table& table, const std::string& column) {
-    std::vector<std::string> keys;
-    const auto at = std::find(table.names.begin(), table.names.end(), column) - table.names.begin();
-    for (const auto& row : table.rows) {
-        keys.push_back(Canonical(row.at(static_cast<std::size_t>(at)), true));
-    }
-    return keys;
+    return test::SqliteViewRows(DatabaseConnection, name, orderBy);
 }
 
 // A report page: the named query it rewrites, its statement, and the columns of the
@@ -355,12 +215,12 @@ class ReportPlan : public ::testing::Test {
             EXPECT_FALSE(required) << "the engine left a report statement to SQLite";
             return;
         }
-        const Table mine = FromDirect(*direct);
-        ExpectSameRows(mine, sqlite, page.grouped);
+        const Table mine = test::PlanRows(*direct);
+        EXPECT_EQ(test::RowDifference(mine, sqlite, page.grouped), "");
         const auto order =
             Words(choice.direction == Direction::Sent ? page.sentOrder : page.receivedOrder);
-        ExpectOrdered(sqlite, order, "SQLite");
-        ExpectOrdered(mine, order, "direct");
+        EXPECT_EQ(test::OrderFault(sqlite, order), "") << "SQLite";
+        EXPECT_EQ(test::OrderFault(mine, order), "") << "the plan";
         ++compared;
     }
 
@@ -409,8 +269,8 @@ TEST_F(ReportPlan, RequestedColumnsOrderTheRowsFirst) {
         const Table sqlite = SqliteView(c.page.query, c.column);
         const auto direct = query::ReadReportQuery(DatabaseConnection, c.page.query, {c.column});
         ASSERT_TRUE(direct.has_value());
-        const Table mine = FromDirect(*direct);
-        ExpectSameRows(mine, sqlite, c.page.grouped);
+        const Table mine = test::PlanRows(*direct);
+        EXPECT_EQ(test::RowDifference(mine, sqlite, c.page.grouped), "");
         ASSERT_GT(sqlite.rows.size(), 5u);
         EXPECT_EQ(KeyColumn(mine, c.column), KeyColumn(sqlite, c.column));
     }
@@ -427,8 +287,8 @@ TEST_F(ReportPlan, DescendingKeysCountDownAsSqliteOrdersThem) {
     const Table sqlite = SqliteView(kUserCountries.query);
     const auto direct = query::ReadReportQuery(DatabaseConnection, kUserCountries.query);
     ASSERT_TRUE(direct.has_value());
-    const Table mine = FromDirect(*direct);
-    ExpectSameRows(mine, sqlite, true);
+    const Table mine = test::PlanRows(*direct);
+    EXPECT_EQ(test::RowDifference(mine, sqlite, true), "");
     ASSERT_GT(sqlite.rows.size(), 5u);
     for (const char* column : {"from_user", "from_host", "name"}) {
         EXPECT_EQ(KeyColumn(mine, column), KeyColumn(sqlite, column)) << column;
@@ -553,7 +413,7 @@ TEST_F(ReportPlan, OpenTransactionReadsTheConnectionsOwnChanges) {
             EXPECT_NE(CanonicalRows(during, true), before);
             // Left to SQLite or read by the engine, but never the committed rows.
             if (const auto direct = query::ReadReportQuery(DatabaseConnection, page->query)) {
-                ExpectSameRows(FromDirect(*direct), during, page->grouped);
+                EXPECT_EQ(test::RowDifference(test::PlanRows(*direct), during, page->grouped), "");
             }
             DatabaseConnection.Rollback();
             ASSERT_EQ(CanonicalRows(SqliteView(page->query), true), before);
