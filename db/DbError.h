@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The one error type of the database layer. Every failing engine operation throws DbError;
-// nothing in db/ reports failure through a return value.
+// The one error type of the database engine. Every failing engine operation throws DbError;
+// nothing in db/ (jet/, cipher/ and server/ included) reports failure through a return value.
+// The rooms above decide what a failure means to the user: store/ tells it through UserPrompts,
+// the report plan (query/) leaves the statement to SQLite.
 #pragma once
 
 #include <stdexcept>

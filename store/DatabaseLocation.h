@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The one database connection of the process and the path of its file, found through the
 // registry store at start and remembered there when the user points the program elsewhere.
+//
+// store/ is the message database over the engine. Its error policy: what builds the file
+// (Schema.h) throws DbError as the engine does; what the user asks for (open the file, save the
+// local domains, delete a range, propose a range) catches DbError, tells it through UserPrompts
+// and returns what happened. The models take the connection as a parameter; only the edges
+// (pages, morvax-cli, benchmarks, tests) pass DatabaseConnection.
 #pragma once
 
 #include <string>
