@@ -74,6 +74,13 @@ constexpr std::string_view kUserRows[] = {"ana", "LUIS", "pedro", "nadie", ""};
 constexpr std::string_view kTargetRows[] = {"gmail.com", "YAHOO.FR", "ejemplo.cu", "com", "fr",
                                             "FR",        "zz",       "cu",         ""};
 
+constexpr std::string_view kInsertMessage =
+    "INSERT INTO emails (checksum, from_user, from_host, from_domain, size, date) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr std::string_view kInsertRecipient =
+    "INSERT INTO rcpts (email_id, to_user, to_host, to_domain, delay) "
+    "VALUES (?1, ?2, ?3, ?4, '00:00:01')";
+
 // Day numbers of May 2010, where every range falls.
 constexpr double kFirstDay = 40299.0;
 constexpr double kDays = 12.0;
@@ -110,12 +117,8 @@ void FillDatabase(db::Database& db, Choices& in) {
             "INSERT INTO domains (rowid, domain, name) VALUES (100001, 'fr', 'Francia (bis)'), "
             "(100002, 'FR', 'FRANCIA'), (100003, 'de', NULL)");
     }
-    db::Statement email(db,
-                        "INSERT INTO emails (checksum, from_user, from_host, from_domain, size, "
-                        "date) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    db::Statement rcpt(db,
-                       "INSERT INTO rcpts (email_id, to_user, to_host, to_domain, delay) VALUES "
-                       "(?1, ?2, ?3, ?4, '00:00:01')");
+    db::Statement email(db, kInsertMessage);
+    db::Statement rcpt(db, kInsertRecipient);
     constexpr std::int64_t kSizes[] = {0, 10239, 10240, 10241, 1'900'000'000, 700};
     const unsigned messages = in.Below(40);
     for (unsigned m = 0; m < messages; ++m) {

@@ -8,6 +8,7 @@
 #include <exception>
 #include <initializer_list>
 #include <thread>
+#include <utility>
 
 #include "db/Statement.h"
 #include "db/jet/JetDialect.h"
@@ -163,6 +164,15 @@ void CheckLengths(const RecipientRows& rows) {
     }
 }
 
+// The rows of a finished scan, cut to size, with the ranks grouping and ordering will ask for.
+template <typename Rows>
+Rows Finished(Rows rows, const FieldSet& ranked, MessageField first) {
+    FitToSize(rows);
+    CheckLengths(rows);
+    RankFields(rows, ranked, first);
+    return rows;
+}
+
 MessageRows ReadMessages(Database& db, const ReportShape& plan, const FieldSet& needed,
                          const FieldSet& ranked) {
     MessageRows rows;
@@ -213,10 +223,7 @@ MessageRows ReadMessages(Database& db, const ReportShape& plan, const FieldSet& 
         }
         InternTextFields(s, 3, needed, MessageField::FromUser, rows);
     }
-    FitToSize(rows);
-    CheckLengths(rows);
-    RankFields(rows, ranked, MessageField::FromUser);
-    return rows;
+    return Finished(std::move(rows), ranked, MessageField::FromUser);
 }
 
 RecipientRows ReadRecipients(Database& db, const FieldSet& needed, const FieldSet& ranked) {
@@ -235,10 +242,7 @@ RecipientRows ReadRecipients(Database& db, const FieldSet& needed, const FieldSe
         ReadOptionalInteger(s, 0, rows.emailId, rows.emailIdNull);
         InternTextFields(s, 1, needed, MessageField::ToUser, rows);
     }
-    FitToSize(rows);
-    CheckLengths(rows);
-    RankFields(rows, ranked, MessageField::ToUser);
-    return rows;
+    return Finished(std::move(rows), ranked, MessageField::ToUser);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 namespace morvax::store {
 
+using db::Database;
 using db::DbError;
 using db::kDatabaseExists;
 using db::Statement;

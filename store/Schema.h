@@ -10,11 +10,9 @@
 
 namespace morvax::db {
 class Database;
-}  // namespace morvax::db
+}
 
 namespace morvax::store {
-
-using db::Database;
 
 // PRAGMA user_version of a database built by this schema.
 inline constexpr int kSchemaVersion = 1;
@@ -30,7 +28,7 @@ struct NamedQueryText {
 
 // Creates the complete schema with its rows in an empty database, in one transaction.
 // Throws DbError.
-void CreateSchema(Database& db);
+void CreateSchema(db::Database& db);
 
 // Writes a new database file at `target`, keyed from `connect`, with the complete schema.
 // Throws DbError kDatabaseExists when `target` exists (it is never replaced); on any failure

@@ -7,6 +7,7 @@
 
 namespace morvax::store {
 
+using db::Database;
 using db::Statement;
 
 namespace {

@@ -9,16 +9,14 @@
 
 namespace morvax::db {
 class Database;
-}  // namespace morvax::db
+}
 
 namespace morvax::store {
-
-using db::Database;
 
 // The statements that make the server's tables, indexes, view and function (no rows).
 [[nodiscard]] std::string_view ServerTablesSql();
 
 // True when the server database holds the message tables already.
-[[nodiscard]] bool HasServerSchema(Database& db);
+[[nodiscard]] bool HasServerSchema(db::Database& db);
 
 }  // namespace morvax::store
