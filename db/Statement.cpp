@@ -281,6 +281,18 @@ int Statement::Execute() {
     return changes;
 }
 
+bool Statement::ExecuteUnlessDuplicate() {
+    try {
+        Execute();
+        return true;
+    } catch (const DbError& e) {
+        if (!e.IsDuplicate()) {
+            throw;
+        }
+        return false;
+    }
+}
+
 void Statement::Reset() noexcept {
     if (server_) {
         server_->Reset();

@@ -72,6 +72,10 @@ class Statement {
     // Steps to the end and resets, keeping the bindings for the next run. Returns the rows
     // changed.
     int Execute();
+    // Execute for an insert into a table whose unique index may refuse the row: false when it
+    // refused it as a duplicate (kDuplicateKey), true when the row went in. Any other failure
+    // throws DbError.
+    bool ExecuteUnlessDuplicate();
     void Reset() noexcept;
     void ClearBindings() noexcept;
 

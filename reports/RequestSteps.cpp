@@ -24,14 +24,7 @@ void RewriteSelection(db::Database& db, SelectionTable selection,
     db::Statement insert(db, "INSERT INTO " + std::string(selection.table) + " (" +
                                  std::string(selection.column) + ") VALUES (?1)");
     for (const std::string& entry : entries) {
-        insert.BindText(1, entry);
-        try {
-            insert.Execute();
-        } catch (const db::DbError& e) {
-            if (!e.IsDuplicate()) {
-                throw;
-            }
-        }
+        insert.BindText(1, entry).ExecuteUnlessDuplicate();
     }
     insert = db::Statement();
     transaction.Commit();

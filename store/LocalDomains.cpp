@@ -46,20 +46,10 @@ namespace {
 void StoreOnServer(db::Database& db, const std::vector<std::string>& entries) {
     db.ExecuteNative("DELETE FROM localdomains");
     db::Statement insert(db, "INSERT INTO localdomains (localdomain) VALUES (?1)");
-    auto store = [&insert](std::string_view text) {
-        insert.BindText(1, text);
-        try {
-            insert.Execute();
-        } catch (const db::DbError& e) {
-            if (!e.IsDuplicate()) {
-                throw;
-            }
-        }
-    };
     for (const std::string& entry : entries) {
-        store(entry);
+        insert.BindText(1, entry).ExecuteUnlessDuplicate();
     }
-    store(LocalHostPlaceholder);
+    insert.BindText(1, LocalHostPlaceholder).ExecuteUnlessDuplicate();
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "db/Database.h"
 #include "db/Statement.h"
 #include "store/ConnectString.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFolder.h"
 
@@ -25,24 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
 // `before` goes in front of the program in the shell command: a pipe into it, or variables.
-Result RunCli(const std::string& args, const std::string& before = "") {
-    Result r;
-    const std::string command = before + std::string(MORVAX_CLI) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::array<char, 4096> buf{};
-    std::size_t n = 0;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) {
-        r.out.append(buf.data(), n);
-    }
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+test::CommandResult RunCli(const std::string& args, const std::string& before = "") {
+    return test::RunCommand(before + std::string(MORVAX_CLI) + " " + args + " 2>&1");
 }
 
 class CliImport : public ::testing::Test {
@@ -76,23 +61,23 @@ class CliImport : public ::testing::Test {
 
 TEST_F(CliImport, PrintsCountersAndTotalsAndIsIdempotent) {
     const std::string log = Genlog(3000, "maillog");
-    const Result first = RunCli("--db " + db_ + " import " + log);
-    ASSERT_EQ(first.status, 0) << first.out;
-    EXPECT_NE(first.out.find("Total de líneas: 3000"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("Mensajes repetidos: 0"), std::string::npos);
+    const test::CommandResult first = RunCli("--db " + db_ + " import " + log);
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_NE(first.output.find("Total de líneas: 3000"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("Mensajes repetidos: 0"), std::string::npos);
     const long long stored = Count("SELECT COUNT(*) FROM emails");
     ASSERT_GT(stored, 300);
-    EXPECT_NE(first.out.find("Total de mensajes nuevos: " + std::to_string(stored)),
+    EXPECT_NE(first.output.find("Total de mensajes nuevos: " + std::to_string(stored)),
               std::string::npos)
-        << first.out;
+        << first.output;
 
     const long long recipients = Count("SELECT COUNT(*) FROM rcpts");
-    const Result second = RunCli("--db " + db_ + " import " + log);
+    const test::CommandResult second = RunCli("--db " + db_ + " import " + log);
     ASSERT_EQ(second.status, 0);
-    EXPECT_NE(second.out.find("Total de mensajes nuevos: 0"), std::string::npos);
-    EXPECT_NE(second.out.find("Total de mensajes repetidos: " + std::to_string(stored)),
+    EXPECT_NE(second.output.find("Total de mensajes nuevos: 0"), std::string::npos);
+    EXPECT_NE(second.output.find("Total de mensajes repetidos: " + std::to_string(stored)),
               std::string::npos)
-        << second.out;
+        << second.output;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), stored);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts"), recipients);
 }
@@ -107,15 +92,16 @@ TEST_F(CliImport, BadInputIsRefusedWithSpanishMessagesAndStoresNothing) {
     std::ofstream(dir_ / "oneline", std::ios::binary) << std::string(3 << 20, 'x');
     std::ofstream(dir_ / "latin1", std::ios::binary) << "Jan  5 x kernel: \xE9\xE8\xFF\n";
     for (const char* name : {"binary", "empty", "oneline", "latin1"}) {
-        const Result r = RunCli("--db " + db_ + " import " + (dir_ / name).string());
+        const test::CommandResult r = RunCli("--db " + db_ + " import " + (dir_ / name).string());
         EXPECT_EQ(r.status, 1) << name;
-        EXPECT_NE(r.out.find("no parece \n corresponder al formato de Sendmail"), std::string::npos)
-            << name << ": " << r.out;
+        EXPECT_NE(r.output.find("no parece \n corresponder al formato de Sendmail"),
+                  std::string::npos)
+            << name << ": " << r.output;
     }
     for (const std::string& path : {(dir_ / "missing").string(), dir_.string()}) {
-        const Result r = RunCli("--db " + db_ + " import " + path);
+        const test::CommandResult r = RunCli("--db " + db_ + " import " + path);
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.out.find("Error, Abriendo archivo para importar datos"), std::string::npos);
+        EXPECT_NE(r.output.find("Error, Abriendo archivo para importar datos"), std::string::npos);
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 0);
 }
@@ -123,9 +109,9 @@ TEST_F(CliImport, BadInputIsRefusedWithSpanishMessagesAndStoresNothing) {
 TEST_F(CliImport, DatabaseProblemsAreErrorsOfTheOpenAndCreateNothing) {
     const std::string log = Genlog(100, "maillog");
     const std::string missing = (dir_ / "none.mdb").string();
-    Result r = RunCli("--db " + missing + " import " + log);
+    test::CommandResult r = RunCli("--db " + missing + " import " + log);
     EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.out.find("Error, Abriendo Base de Datos"), std::string::npos) << r.out;
+    EXPECT_NE(r.output.find("Error, Abriendo Base de Datos"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(missing));
 
     const std::string notDb = (dir_ / "text.mdb").string();
@@ -141,10 +127,10 @@ TEST_F(CliImport, DatabaseProblemsAreErrorsOfTheOpenAndCreateNothing) {
     EXPECT_EQ(r.status, 2);
     r = RunCli("frobnicate");
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.out.find("orden desconocida"), std::string::npos);
+    EXPECT_NE(r.output.find("orden desconocida"), std::string::npos);
     r = RunCli("--help");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Uso: morvax-cli"), std::string::npos);
+    EXPECT_NE(r.output.find("Uso: morvax-cli"), std::string::npos);
 }
 
 TEST_F(CliImport, KilledImportLeavesWholeMessagesAndReimportCompletes) {
@@ -195,11 +181,11 @@ TEST_F(CliImport, KilledImportLeavesWholeMessagesAndReimportCompletes) {
                     "(SELECT 1 FROM rcpts r WHERE r.email_id = e.email_id)"),
               0);
 
-    const Result again = RunCli("--db " + db_ + " import " + log);
-    ASSERT_EQ(again.status, 0) << again.out;
-    EXPECT_NE(again.out.find("Total de mensajes repetidos: " + std::to_string(partial)),
+    const test::CommandResult again = RunCli("--db " + db_ + " import " + log);
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("Total de mensajes repetidos: " + std::to_string(partial)),
               std::string::npos)
-        << again.out;
+        << again.output;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), expected);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts"), [&] {
         db::Database db;
@@ -247,11 +233,12 @@ TEST_F(CliImport, ImportsTheSendmailEntriesOfAJournalThroughATemporaryFile) {
     fs::create_directories(dir_ / "tmp");
     const std::string tmpdir = "TZ=UTC TMPDIR=" + (dir_ / "tmp").string() + " ";
 
-    Result r = RunCli("--db " + db_ + " import --journal " + journal.string(), tmpdir);
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("Entradas de Sendmail leídas del diario de systemd: 2"), std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("Total de mensajes nuevos: 1"), std::string::npos) << r.out;
+    test::CommandResult r = RunCli("--db " + db_ + " import --journal " + journal.string(), tmpdir);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Entradas de Sendmail leídas del diario de systemd: 2"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("Total de mensajes nuevos: 1"), std::string::npos) << r.output;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM rcpts"), 1);
 
@@ -259,13 +246,13 @@ TEST_F(CliImport, ImportsTheSendmailEntriesOfAJournalThroughATemporaryFile) {
     r = RunCli(
         "--db " + db_ + " import --journal " + journal.string() + " --since '2025-03-08 01:05:03'",
         tmpdir);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("Total de mensajes nuevos: 0"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Total de mensajes nuevos: 0"), std::string::npos) << r.output;
 
     fs::create_directories(dir_ / "nojournal");
     r = RunCli("--db " + db_ + " import --journal " + (dir_ / "nojournal").string(), tmpdir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("Error, Leyendo el diario de systemd"), std::string::npos) << r.out;
+    EXPECT_NE(r.output.find("Error, Leyendo el diario de systemd"), std::string::npos) << r.output;
 
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 1);
@@ -287,10 +274,10 @@ TEST_F(CliImport, BadJournalArgumentsAreUsageErrorsBeforeTheDatabaseOpens) {
         "import --frob " + log,
     };
     for (const std::string& args : cases) {
-        const Result r = RunCli("--db " + missingDb + " " + args);
-        EXPECT_EQ(r.status, 2) << args << ": " << r.out;
-        EXPECT_NE(r.out.find("Error: "), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("import --journal [DIRECTORIO]"), std::string::npos) << r.out;
+        const test::CommandResult r = RunCli("--db " + missingDb + " " + args);
+        EXPECT_EQ(r.status, 2) << args << ": " << r.output;
+        EXPECT_NE(r.output.find("Error: "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("import --journal [DIRECTORIO]"), std::string::npos) << r.output;
     }
     EXPECT_FALSE(fs::exists(missingDb));
 }
@@ -300,9 +287,10 @@ TEST_F(CliImport, ReadsALogPipedToStandardInput) {
     std::ofstream(log) << "Mar  8 02:05:01 mx1 sendmail[812]: " << kSenderText << "\n"
                        << "Mar  8 02:05:01 mx1 kernel: eth0: link up\n"
                        << "Mar  8 02:05:02 mx1 sendmail[813]: " << kDeliveryText << "\n";
-    const Result r = RunCli("--db " + db_ + " import -", "cat " + log.string() + " | ");
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("Total de mensajes nuevos: 1"), std::string::npos) << r.out;
+    const test::CommandResult r =
+        RunCli("--db " + db_ + " import -", "cat " + log.string() + " | ");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Total de mensajes nuevos: 1"), std::string::npos) << r.output;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 1);
 }
 
@@ -310,21 +298,22 @@ TEST_F(CliImport, SendmailLinesOfNoKnownLayoutAreNeverASilentZero) {
     const fs::path odd = dir_ / "odd.log";
     std::ofstream(odd) << "08/03/2025 02:05:01 mx1 sm-mta[812]: " << kSenderText << "\n"
                        << "08/03/2025 02:05:02 mx1 sm-mta[813]: " << kDeliveryText << "\n";
-    const Result r = RunCli("--db " + db_ + " import " + odd.string());
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("Líneas de Sendmail con una cabecera no reconocida: 2"), std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("no se leyó"), std::string::npos) << r.out;
+    const test::CommandResult r = RunCli("--db " + db_ + " import " + odd.string());
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Líneas de Sendmail con una cabecera no reconocida: 2"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("no se leyó"), std::string::npos) << r.output;
 
     // The same lines as rsyslog writes them, compressed, go in whole and quietly.
     const fs::path iso = dir_ / "maillog.1";
     std::ofstream(iso) << "2025-03-08T02:05:01.5+01:00 mx1 sm-mta[812]: " << kSenderText << "\n"
                        << "2025-03-08T02:05:02.5+01:00 mx1 sm-mta[813]: " << kDeliveryText << "\n";
     ASSERT_EQ(std::system(("gzip " + iso.string()).c_str()), 0);
-    const Result ok = RunCli("--db " + db_ + " import " + iso.string() + ".gz");
-    EXPECT_EQ(ok.status, 0) << ok.out;
-    EXPECT_EQ(ok.out.find("cabecera no reconocida"), std::string::npos) << ok.out;
-    EXPECT_NE(ok.out.find("Total de mensajes nuevos: 1"), std::string::npos) << ok.out;
+    const test::CommandResult ok = RunCli("--db " + db_ + " import " + iso.string() + ".gz");
+    EXPECT_EQ(ok.status, 0) << ok.output;
+    EXPECT_EQ(ok.output.find("cabecera no reconocida"), std::string::npos) << ok.output;
+    EXPECT_NE(ok.output.find("Total de mensajes nuevos: 1"), std::string::npos) << ok.output;
 }
 
 // A forged line of 5 MiB (one "to=" of 400,000 recipients) between two whole messages: the
@@ -347,12 +336,13 @@ TEST_F(CliImport, ALineOverTheLimitIsAReadErrorOfItsFileAndTheNextFileIsImported
                            "nrcpts=1, msgid=<m3@a.b>, proto=ESMTP\n"
                         << "Mar  8 03:05:02 mx1 sendmail[913]: q3: to=<v@c.d>, "
                            "delay=00:00:01, xdelay=00:00:01, mailer=esmtp, stat=Sent\n";
-    const Result r = RunCli("--db " + db_ + " import " + giant.string() + " " + next.string());
-    EXPECT_EQ(r.status, 1) << r.out.substr(0, 2000);
-    EXPECT_NE(r.out.find("Error, Leyendo archivo para importar datos\n" + giant.string() +
-                         ": una línea de más de 4 MiB"),
+    const test::CommandResult r =
+        RunCli("--db " + db_ + " import " + giant.string() + " " + next.string());
+    EXPECT_EQ(r.status, 1) << r.output.substr(0, 2000);
+    EXPECT_NE(r.output.find("Error, Leyendo archivo para importar datos\n" + giant.string() +
+                            ": una línea de más de 4 MiB"),
               std::string::npos)
-        << r.out.substr(0, 2000);
+        << r.output.substr(0, 2000);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 2);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails WHERE checksum = 'q3<m3@a.b>'"), 1);
 }

@@ -2,9 +2,7 @@
 // morvax-cli run as a user runs it, on a database holding the known traffic sample: what it
 // prints, its exit status and what it leaves in the database.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,14 +11,12 @@
 #include "db/jet/QueryDefs.h"
 #include "store/DatabaseLocation.h"
 #include "tests/support/ReportTestSupport.h"
+#include "tests/support/RunCommand.h"
 
 namespace morvax {
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-};
+using Outcome = test::CommandResult;
 
 class CliCommand : public ::testing::Test {
   protected:
@@ -36,19 +32,7 @@ class CliCommand : public ::testing::Test {
         const std::string command = std::string("'") + MORVAX_CLI_PATH + "' --db '" +
                                     database.File().string() + "' " + args + " </dev/null 2>'" +
                                     errFile + "'";
-        Outcome run;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr) {
-            ADD_FAILURE() << "cannot run " << command;
-            return run;
-        }
-        std::array<char, 4096> buffer{};
-        std::size_t n = 0;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-            run.out.append(buffer.data(), n);
-        }
-        const int status = ::pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        Outcome run = test::RunCommand(command);
         std::ifstream err(errFile);
         std::ostringstream text;
         text << err.rdbuf();
@@ -92,7 +76,7 @@ TEST_F(CliCommand, ReportsWriteTheirRowsAsCsv) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const Outcome run = Cli(c.args);
-        EXPECT_EQ(run.out, c.csv) << err_;
+        EXPECT_EQ(run.output, c.csv) << err_;
         EXPECT_EQ(run.status, *c.csv == '\0' ? 2 : 0) << err_;
     }
 }
@@ -101,7 +85,7 @@ TEST_F(CliCommand, ReportPreparesTheDatabaseAsThePageDoes) {
     const Outcome run = Cli("report user-domains --users ana --domains yahoo.fr --output '" +
                             (database.Folder() / "out.csv").string() + "'");
     ASSERT_EQ(run.status, 0) << err_;
-    EXPECT_TRUE(run.out.empty());
+    EXPECT_TRUE(run.output.empty());
     std::ifstream csv(database.Folder() / "out.csv");
     std::ostringstream text;
     text << csv.rdbuf();
@@ -145,7 +129,7 @@ TEST_F(CliCommand, RefusedRequestsTellWhyAndFail) {
         SCOPED_TRACE(c.args);
         const Outcome run = Cli(c.args);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_TRUE(run.output.empty()) << run.output;
         EXPECT_NE(err_.find(c.said), std::string::npos) << err_;
     }
 }
@@ -153,20 +137,20 @@ TEST_F(CliCommand, RefusedRequestsTellWhyAndFail) {
 TEST_F(CliCommand, InternationalDomainsListTheCountryTable) {
     const Outcome run = Cli("report international-domains");
     ASSERT_EQ(run.status, 0) << err_;
-    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "domain,name");
-    EXPECT_NE(run.out.find("\nfr,Francia\n"), std::string::npos);
+    EXPECT_EQ(run.output.substr(0, run.output.find('\n')), "domain,name");
+    EXPECT_NE(run.output.find("\nfr,Francia\n"), std::string::npos);
 }
 
 TEST_F(CliCommand, LocalDomainsAreListedAndReplaced) {
     Outcome run = Cli("local-domains");
     EXPECT_EQ(run.status, 0) << err_;
-    EXPECT_EQ(run.out, "ejemplo.cu\ncorreo.ejemplo.cu\n");
+    EXPECT_EQ(run.output, "ejemplo.cu\ncorreo.ejemplo.cu\n");
     run = Cli("local-domains --set a.cu b.cu A.CU");
     EXPECT_EQ(run.status, 0) << err_;
     run = Cli("local-domains");
-    EXPECT_EQ(run.out, "a.cu\nb.cu\n");
+    EXPECT_EQ(run.output, "a.cu\nb.cu\n");
     EXPECT_EQ(Cli("local-domains --clear").status, 0);
-    EXPECT_EQ(Cli("local-domains").out, "");
+    EXPECT_EQ(Cli("local-domains").output, "");
     EXPECT_EQ(Cli("local-domains a.cu").status, 2);
 }
 
@@ -183,7 +167,7 @@ TEST_F(CliCommand, DeleteNeedsAConfirmationAndCompacts) {
     EXPECT_FALSE(std::filesystem::exists(database.File().string() + "$$$"));
     run = Cli("delete " + range + " --yes");
     EXPECT_EQ(run.status, 0) << err_;
-    EXPECT_NE(run.out.find("No hay mensajes"), std::string::npos);
+    EXPECT_NE(run.output.find("No hay mensajes"), std::string::npos);
     Reopen();
     std::vector<std::string> left = test::Column("emails", "checksum");
     std::sort(left.begin(), left.end());
@@ -218,11 +202,11 @@ TEST_F(CliCommand, BadArgumentsAreRefusedBeforeTheDatabaseIsTouched) {
         SCOPED_TRACE(c.args);
         const Outcome run = Cli(c.args);
         EXPECT_EQ(run.status, 2);
-        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_TRUE(run.output.empty()) << run.output;
         EXPECT_NE(err_.find(c.said), std::string::npos) << err_;
         EXPECT_EQ(FileBytes(database.File()), before);
     }
-    EXPECT_EQ(Cli("local-domains").out, "ejemplo.cu\ncorreo.ejemplo.cu\n");
+    EXPECT_EQ(Cli("local-domains").output, "ejemplo.cu\ncorreo.ejemplo.cu\n");
 }
 
 // An empty file name is a missing file, not SQLite's nameless temporary database.
@@ -233,7 +217,7 @@ TEST_F(CliCommand, AnEmptyDatabaseNameCannotBeOpened) {
         SCOPED_TRACE(args);
         const Outcome run = Cli(args);
         EXPECT_EQ(run.status, 3);
-        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_TRUE(run.output.empty()) << run.output;
         EXPECT_NE(err_.find("Error, Abriendo Base de Datos"), std::string::npos) << err_;
     }
 }
@@ -247,7 +231,7 @@ TEST_F(CliCommand, CsvTextsNeverStartAFormula) {
     DatabaseConnection.Close();
     const Outcome run = Cli("report domains --received");
     ASSERT_EQ(run.status, 0) << err_;
-    EXPECT_EQ(run.out,
+    EXPECT_EQ(run.output,
               "from_host,cuenta_from_host,suma_size\n"
               "'=2+5.evil,1,-5\n"
               "'@sum(a1).evil,1,3\n"

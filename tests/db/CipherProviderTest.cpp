@@ -17,6 +17,7 @@
 #include "db/Statement.h"
 #include "db/cipher/CipherProvider.h"
 #include "store/ConnectString.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFolder.h"
 
@@ -37,17 +38,10 @@ std::string Shell(const fs::path& file, const std::string& script) {
     }
     const std::string command =
         "sqlcipher -batch '" + file.string() + "' < '" + input.string() + "' 2>&1";
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            out.append(buffer, n);
-        }
-        EXPECT_EQ(::pclose(pipe), 0) << out;
-    }
+    test::CommandResult run = test::RunCommand(command);
+    EXPECT_EQ(run.status, 0) << run.output;
     fs::remove(input);
-    return out;
+    return std::move(run.output);
 }
 
 long long Count(Database& db, const std::string& sql) {

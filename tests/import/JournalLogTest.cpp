@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "import/JournalLog.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TestFolder.h"
 
 namespace morvax {
@@ -103,14 +104,9 @@ class JournalLog : public ::testing::Test {
     }
 
     static std::string Slurp(const std::string& command) {
-        std::string out;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        char buf[4096];
-        for (std::size_t n = 0; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) {
-            out.append(buf, n);
-        }
-        EXPECT_EQ(::pclose(pipe), 0) << command;
-        return out;
+        test::CommandResult run = test::RunCommand(command);
+        EXPECT_EQ(run.status, 0) << command;
+        return std::move(run.output);
     }
 
     fs::path dir_;

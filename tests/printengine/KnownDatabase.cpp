@@ -13,6 +13,7 @@
 #include "platform/DateTime.h"
 #include "store/ReportStatements.h"
 #include "store/Schema.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TestDatabase.h"
 
 namespace morvax::testing {
@@ -124,20 +125,11 @@ std::vector<std::vector<std::string>> ReadCsv(const std::filesystem::path& path)
 namespace {
 
 std::string Run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        throw std::runtime_error("cannot run " + command);
-    }
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    if (pclose(pipe) != 0) {
+    test::CommandResult run = test::RunCommand(command);
+    if (run.status != 0) {
         throw std::runtime_error("failed: " + command);
     }
-    return out;
+    return std::move(run.output);
 }
 
 std::string Quote(const std::filesystem::path& path) {

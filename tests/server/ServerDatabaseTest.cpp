@@ -4,7 +4,6 @@
 // connection is told.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "db/Database.h"
@@ -19,6 +18,7 @@
 #include "store/Schema.h"
 #include "store/ServerSchema.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/support/RunCommand.h"
 
 namespace morvax {
 namespace {
@@ -143,18 +143,10 @@ TEST(ServerConnection, FailuresToConnectAreToldInSpanishWithoutThePassword) {
 #ifdef MORVAX_CLI_PATH
 // Runs morvax-cli with `arguments`; its exit status, standard output and error in `output`.
 int RunCli(const std::string& arguments, std::string& output) {
-    const std::string command = std::string(MORVAX_CLI_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return -1;
-    }
-    output.clear();
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
-        output.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    test::CommandResult run =
+        test::RunCommand(std::string(MORVAX_CLI_PATH) + " " + arguments + " 2>&1");
+    output = std::move(run.output);
+    return run.status;
 }
 
 TEST(ServerCli, InitOnceLocalDomainsAndAServerOnlyCopy) {

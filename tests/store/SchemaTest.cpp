@@ -16,6 +16,7 @@
 #include "store/ConnectString.h"
 #include "store/DomainNames.h"
 #include "store/Schema.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestFolder.h"
 
@@ -183,24 +184,10 @@ TEST_F(SchemaTest, CreateDatabaseFileNeverReplacesAFile) {
     EXPECT_EQ(test::FileBytes(db.Path()), before);
 }
 
-struct CommandResult {
-    int status;
-    std::string output;
-};
+using test::CommandResult;
 
 CommandResult RunCommand(const std::string& command) {
-    CommandResult run{-1, {}};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        run.output += buffer;
-    }
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return test::RunCommand(command + " 2>&1");
 }
 
 TEST(Mkdb, WritesTheDatabaseAndRefusesToOverwrite) {
