@@ -31,7 +31,7 @@ double Seconds(Clock::time_point start) {
 }
 
 // Reads every value of the named query the report file stands for, as the print engine would:
-// through the engine's own plan when it has one (MORVAX_DIRECT_QUERIES=0 turns it off),
+// through the report plan when it has one (MORVAX_DIRECT_QUERIES=0 turns it off),
 // otherwise through SQLite. With `compare`, SQLite then reads the same view as well, so that
 // both figures come from the same moment of this machine.
 class ReadingLauncher : public morvax::ReportLauncher {
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (argc == 3 && std::string_view(argv[2]).starts_with("--query=")) {
-        // One named query read five times by the engine's own plan, as the database holds it.
+        // One named query read five times by the report plan, as the database holds it.
         const std::string name(std::string_view(argv[2]).substr(8));
         std::vector<double> times;
         std::size_t rows = 0;

@@ -12,7 +12,7 @@ fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVAX_CORE_ONLY=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target genlog mkdb morvax-cli bench_parse >/dev/null
 mkdir -p "$work"
-# A report statement the engine's own plan leaves to SQLite stops the benchmark instead of
+# A report statement the report plan leaves to SQLite stops the benchmark instead of
 # timing SQLite unnoticed (MORVAX_DIRECT_QUERIES=0 times SQLite on purpose).
 export MORVAX_DIRECT_QUERIES=${MORVAX_DIRECT_QUERIES:-strict}
 

@@ -118,7 +118,7 @@ void CsvReportLauncher::ShowReport(std::string_view reportFile, std::string_view
     bool written = false;
     try {
         std::vector<std::string> fields;
-        // The engine's own plan reads the report queries fast and keeps their rows compact;
+        // The report plan reads the report queries fast and keeps their rows compact;
         // whatever it leaves goes through SQLite's cursor, row by row.
         if (std::optional<query::ReportRows> direct =
                 query::ReadReportQuery(DatabaseConnection, *source)) {

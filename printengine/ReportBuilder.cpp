@@ -36,7 +36,7 @@ class Connections {
             db::OpenOptions options;
             options.readOnly = true;
             database.Open(connection.databasePath, ";PWD=" + connection.password, options);
-            // The engine's own plan reads each table once, so a page cache helps only SQLite's
+            // The report plan reads each table once, so a page cache helps only SQLite's
             // plans for the views; 32 MB serves them (a larger one made them slower and the
             // process a quarter of a gigabyte bigger). Grouping sorts in memory.
             if (!database.IsServer()) {

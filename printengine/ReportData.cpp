@@ -59,7 +59,7 @@ std::vector<int> FieldColumns(const DataSource& source, const std::vector<std::s
     return columns;
 }
 
-// A report's named query read by the engine's own plan, when it has one for it.
+// A report's named query read by the report plan, when it has one for it.
 std::optional<RowSet> FetchDirect(db::Database& database, const DataSource& source,
                                   const std::vector<std::string>& fields) {
     std::optional<query::ReportRows> result;

@@ -23,7 +23,7 @@ namespace morvax::printengine {
 struct ReportDefinition;
 
 // The fields of the rows in the order `names` gives. The rows are either kept here value by
-// value (what SQLite returned), or read from the engine's own result, which keeps each distinct
+// value (what SQLite returned), or read from the report plan's result, which keeps each distinct
 // text once and every row as numbers: a million rows of a report then cost a few bytes each
 // instead of a string per field.
 class RowSet {
@@ -44,7 +44,7 @@ class RowSet {
         return values_[row * names_.size() + field];
     }
     // Appends PlainText(At(row, field)) to `out`, without a value in between for the texts
-    // of the engine's own result.
+    // of the report plan's result.
     void AppendPlainText(std::size_t row, std::size_t field, std::string& out) const;
     // Appends one row; `row` holds one value per name. Only for rows kept here.
     void AddRow(std::vector<db::Variant> row);

@@ -60,7 +60,7 @@ class ReportRows {
     std::shared_ptr<const Data> data_;
 };
 
-// How the engine's own plan is used, from MORVAX_DIRECT_QUERIES: "0" turns it off (SQLite
+// How the report plan is used, from MORVAX_DIRECT_QUERIES: "0" turns it off (SQLite
 // reads every view); unset or any other value, it reads the statements it covers and leaves
 // the rest to SQLite; "strict" makes leaving a statement to SQLite an error (DbError naming
 // the query and why), so that tests and benchmarks cannot pass on SQLite's plan unnoticed.

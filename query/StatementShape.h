@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Internal: the shape of a report's named query, read from its Jet text, for the engine's own
+// Internal: the shape of a report's named query, read from its Jet text, for the report
 // plan (ReportQuery.h). It knows the statements the report pages build — the message view
 // `mensajes` joined to the local domains, the selected users, hosts or domains and the country
 // names, a date range, a size threshold, grouping with COUNT and SUM, an order — and nothing

@@ -134,7 +134,7 @@ const ReportCase kReports[] = {
       {"Total general", "", "3", "2100"}}},
 };
 
-// In strict mode, so that a report read by SQLite instead of the engine's own plan fails; and
+// In strict mode, so that a report read by SQLite instead of the report plan fails; and
 // the plan counts the reads (once the print engine stopped asking it and nothing noticed).
 TEST(ShippedReports, RowsAndTotalsThroughCsv) {
     const test::ScopedEnvironment strict("MORVAX_DIRECT_QUERIES", "strict");
