@@ -50,7 +50,11 @@ std::uint64_t HashOf(std::string_view text) {
 }
 
 // Whether two texts of the same length `n` are equal, short ones without a call to memcmp.
+// An empty text may have no bytes at all (a null pointer), which memcmp must not be given.
 bool SameBytes(const char* a, const char* b, std::size_t n) {
+    if (n == 0) {
+        return true;
+    }
     if (n >= 8 && n <= 16) {
         return Load64(a) == Load64(b) && Load64(a + n - 8) == Load64(b + n - 8);
     }

@@ -24,6 +24,7 @@
 #include "reports/viewer/CPrintEngine.h"
 #include "resources/Ids.h"
 #include "resources/Texts.h"
+#include "store/ReportStatements.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/support/ReportTestSupport.h"
 #include "tests/viewer/RecordingEngine.h"
@@ -33,10 +34,6 @@ namespace morvax::test {
 namespace {
 
 using Texts = std::vector<std::string>;
-
-// The range of every stored sample message: q8 is the earliest, q6 the latest.
-constexpr std::string_view kRange =
-    "WHERE ((mensajes.date) BETWEEN #03/06/2006 23:59:58# AND #03/09/2006 00:00:00#) ";
 
 class ReportPages : public MainWindowTest {
   protected:
@@ -151,45 +148,31 @@ struct PageCase {
     std::string expected;  // the statement stored with the page's defaults
 };
 
+// The statement a page builds for its defaults: sent messages over the stored ones' range, no
+// restriction (the texts themselves are checked in tests/reports/StatementTableTest.cpp).
+std::string Defaults(std::string (*statement)(const StatementChoice&)) {
+    return statement(
+        {Direction::Sent,
+         {DateTime::FromParts(2006, 3, 6, 23, 59, 58), DateTime::FromParts(2006, 3, 9, 0, 0, 0)},
+         false,
+         false,
+         ""});
+}
+
 const std::vector<PageCase>& PageCases() {
     static const std::vector<PageCase> cases = {
-        {"users", ids::kCmdUserReport, "MensajesPorUsuarios", "Mensajes Enviados por Usuarios.rpt",
-         texts::kTitleUsersSent, 1,
-         "SELECT * FROM (((mensajes INNER JOIN localdomains ON mensajes.from_host LIKE '*' + "
-         "localdomains.localdomain) ) ) " +
-             std::string(kRange) +
-             "ORDER BY mensajes.from_user, mensajes.from_host, mensajes.to_user, "
-             "mensajes.to_host "},
-        {"domains", ids::kCmdDomainReport, "MensajesPorDominios",
-         "Mensajes Enviados por Dominio.rpt", texts::kTitleDomainsSent, 0,
-         "SELECT mensajes.to_host, COUNT(mensajes.to_host) AS cuenta_to_host, SUM(mensajes.size) "
-         "AS suma_size FROM ((mensajes INNER JOIN localdomains ON mensajes.from_host LIKE '*' + "
-         "localdomains.localdomain) ) " +
-             std::string(kRange) + "GROUP BY mensajes.to_host ORDER BY mensajes.to_host "},
-        {"countries", ids::kCmdCountryReport, "MensajesPorPaises",
-         "Mensajes Enviados por Paises.rpt", texts::kTitleCountriesSent, 0,
-         "SELECT mensajes.to_domain, COUNT(mensajes.to_domain) AS cuenta_to_domain, "
-         "SUM(mensajes.size) AS suma_size, domains.name FROM ((mensajes INNER JOIN localdomains "
-         "ON mensajes.from_host LIKE '*' + localdomains.localdomain) ) "},
-        {"user domains", ids::kCmdUserDomainReport, "MensajesDeUsuariosPorDominios",
+        {"users", ids::kCmdUserReport, kUsersQuery, "Mensajes Enviados por Usuarios.rpt",
+         texts::kTitleUsersSent, 1, Defaults(UserReportStatement)},
+        {"domains", ids::kCmdDomainReport, kDomainsQuery, "Mensajes Enviados por Dominio.rpt",
+         texts::kTitleDomainsSent, 0, Defaults(DomainReportStatement)},
+        {"countries", ids::kCmdCountryReport, kCountriesQuery, "Mensajes Enviados por Paises.rpt",
+         texts::kTitleCountriesSent, 0, Defaults(CountryReportStatement)},
+        {"user domains", ids::kCmdUserDomainReport, kUserDomainsQuery,
          "Mensajes Enviados por Usuarios a Dominios.rpt", texts::kTitleUsersSent, 1,
-         "SELECT mensajes.from_user, mensajes.from_host, mensajes.to_host, "
-         "COUNT(mensajes.to_host) AS cuenta_to_host, SUM(mensajes.size) AS suma_size FROM "
-         "(((mensajes INNER JOIN localdomains ON mensajes.from_host LIKE '*' + "
-         "localdomains.localdomain) ) ) " +
-             std::string(kRange) +
-             "GROUP BY mensajes.from_user, mensajes.from_host, mensajes.to_host ORDER BY "
-             "mensajes.from_user, mensajes.from_host, mensajes.to_host "},
-        {"user countries", ids::kCmdUserCountryReport, "MensajesDeUsuariosPorPaises",
+         Defaults(UserDomainReportStatement)},
+        {"user countries", ids::kCmdUserCountryReport, kUserCountriesQuery,
          "Mensajes Enviados por Usuarios a Paises.rpt", texts::kTitleCountriesSent, 0,
-         "SELECT mensajes.from_user, mensajes.from_host,domains.name, "
-         "COUNT(mensajes.to_domain) AS cuenta_to_domain, SUM(mensajes.size) AS suma_size FROM "
-         "(((mensajes INNER JOIN localdomains ON mensajes.from_host LIKE '*' + "
-         "localdomains.localdomain) ) ) INNER JOIN domains ON mensajes.to_domain = "
-         "domains.domain " +
-             std::string(kRange) +
-             "GROUP BY mensajes.from_user, mensajes.from_host, domains.name ORDER BY "
-             "mensajes.from_user, mensajes.from_host, domains.name"},
+         Defaults(UserCountryReportStatement)},
     };
     return cases;
 }
@@ -202,13 +185,8 @@ TEST_F(ReportPages, DefaultsStoreTheStatementAndOpenTheReportTwice) {
         ASSERT_TRUE(Click(page_, ids::kIdOk));
         const std::string stored = StoredQuery(c.query);
         EXPECT_NE(stored, before);
-        if (c.command == ids::kCmdCountryReport) {
-            // Every country checked: no restriction; the domains join and range follow.
-            EXPECT_EQ(stored.rfind(c.expected, 0), 0u) << stored;
-            EXPECT_NE(stored.find(kRange), std::string::npos) << stored;
-        } else {
-            EXPECT_EQ(stored, c.expected);
-        }
+        // Every country checked is no restriction either.
+        EXPECT_EQ(stored, c.expected);
         EXPECT_TRUE(prompts.prompts.empty());
         // A second request from the same page.
         ASSERT_TRUE(Click(page_, ids::kIdOk));
