@@ -159,33 +159,9 @@ void FillDatabase(db::Database& db, Choices& in) {
     batch.Commit();
 }
 
-struct Page {
-    std::string_view query;
-    std::string (*statement)(const StatementChoice&);
-    bool grouped;
-    const char* sentOrder[4];
-    const char* receivedOrder[4];
-};
-
-constexpr Page kPages[] = {
-    {kDomainsQuery, DomainReportStatement, true, {"to_host"}, {"from_host"}},
-    {kCountriesQuery, CountryReportStatement, true, {"to_domain"}, {"from_domain"}},
-    {kUsersQuery,
-     UserReportStatement,
-     false,
-     {"from_user", "from_host", "to_user", "to_host"},
-     {"to_user", "to_host", "from_user", "from_host"}},
-    {kUserDomainsQuery,
-     UserDomainReportStatement,
-     true,
-     {"from_user", "from_host", "to_host"},
-     {"to_user", "to_host", "from_host"}},
-    {kUserCountriesQuery,
-     UserCountryReportStatement,
-     true,
-     {"from_user", "from_host", "name"},
-     {"to_user", "to_host", "name"}},
-};
+const test::ReportPage* const kPages[] = {&test::kDomainsPage, &test::kCountriesPage,
+                                          &test::kUsersPage, &test::kUserDomainsPage,
+                                          &test::kUserCountriesPage};
 
 [[noreturn]] void Fail(const std::string& what, const std::string& statement) {
     std::fprintf(stderr, "the report plan differs from SQLite: %s\nstatement: %s\n", what.c_str(),
@@ -199,7 +175,7 @@ long left = 0;
 
 void CompareOnce(db::Database& db, Choices& in) {
     FillDatabase(db, in);
-    const Page& page = in.From(kPages);
+    const test::ReportPage& page = *in.From(kPages);
     StatementChoice choice;
     choice.direction = in.Flag() ? Direction::Received : Direction::Sent;
     const double first = kFirstDay + in.Below(48) / 4.0;
@@ -207,11 +183,11 @@ void CompareOnce(db::Database& db, Choices& in) {
                     DateTime::FromDateValue(first + in.Below(48) / 4.0)};
     choice.usersRestricted = in.Flag();
     choice.targetsRestricted = in.Flag();
-    if (page.query == kUsersQuery && in.Flag()) {
+    if (&page == &test::kUsersPage && in.Flag()) {
         choice.sizeThreshold = in.Flag() ? "10240" : "0";
     }
     const std::string statement = page.statement(choice);
-    const std::string name(page.query);
+    const std::string& name = page.query;
     db::SetQuerySql(db, name, statement);
 
     // Now and then a column of the view asked to order by first, as a report definition does.
@@ -235,17 +211,8 @@ void CompareOnce(db::Database& db, Choices& in) {
     if (std::string difference = test::RowDifference(mine, sqlite, false); !difference.empty()) {
         Fail(difference, statement);
     }
-    std::vector<std::string> keys;
-    if (!orderBy.empty()) {
-        keys.push_back(orderBy);
-    } else {
-        for (const char* key :
-             choice.direction == Direction::Sent ? page.sentOrder : page.receivedOrder) {
-            if (key != nullptr) {
-                keys.emplace_back(key);
-            }
-        }
-    }
+    const std::vector<std::string> keys =
+        orderBy.empty() ? page.OrderFor(choice.direction) : std::vector<std::string>{orderBy};
     if (std::string fault = test::OrderFault(mine, keys); !fault.empty()) {
         Fail("order of the plan's rows: " + fault, statement);
     }

@@ -15,12 +15,10 @@
 
 namespace morvax::query {
 
-using db::detail::FoldAscii;
-
 // Appends `text` with ASCII letters in lower case.
 inline void AppendFolded(std::string& out, std::string_view text) {
     for (char c : text) {
-        out.push_back(FoldAscii(c));
+        out.push_back(db::detail::FoldAscii(c));
     }
 }
 

@@ -39,28 +39,12 @@ Table SqliteView(const std::string& name, const std::string& orderBy = {}) {
     return test::SqliteViewRows(DatabaseConnection, name, orderBy);
 }
 
-// A report page: the named query it rewrites, its statement, and the columns of the
-// statement's ORDER BY when the page counts sent and received messages (blank-separated).
-struct Page {
-    std::string query;
-    std::string (*statement)(const StatementChoice&);
-    bool grouped;  // grouped pages show any spelling of a group's text
-    bool hasUsers;
-    std::string sentOrder, receivedOrder;
-};
-
-// clang-format off
-const Page kDomains{"MensajesPorDominios", DomainReportStatement, true, false,
-                    "to_host", "from_host"};
-const Page kCountries{"MensajesPorPaises", CountryReportStatement, true, false,
-                      "to_domain", "from_domain"};
-const Page kUsers{"MensajesPorUsuarios", UserReportStatement, false, true,
-                  "from_user from_host to_user to_host", "to_user to_host from_user from_host"};
-const Page kUserDomains{"MensajesDeUsuariosPorDominios", UserDomainReportStatement, true, true,
-                        "from_user from_host to_host", "to_user to_host from_host"};
-const Page kUserCountries{"MensajesDeUsuariosPorPaises", UserCountryReportStatement, true, true,
-                          "from_user from_host name", "to_user to_host name"};
-// clang-format on
+using Page = test::ReportPage;
+const Page& kDomains = test::kDomainsPage;
+const Page& kCountries = test::kCountriesPage;
+const Page& kUsers = test::kUsersPage;
+const Page& kUserDomains = test::kUserDomainsPage;
+const Page& kUserCountries = test::kUserCountriesPage;
 
 std::vector<std::string> Words(const std::string& words) {
     std::vector<std::string> list;
@@ -217,8 +201,7 @@ class ReportPlan : public ::testing::Test {
         }
         const Table mine = test::PlanRows(*direct);
         EXPECT_EQ(test::RowDifference(mine, sqlite, page.grouped), "");
-        const auto order =
-            Words(choice.direction == Direction::Sent ? page.sentOrder : page.receivedOrder);
+        const std::vector<std::string>& order = page.OrderFor(choice.direction);
         EXPECT_EQ(test::OrderFault(sqlite, order), "") << "SQLite";
         EXPECT_EQ(test::OrderFault(mine, order), "") << "the plan";
         ++compared;

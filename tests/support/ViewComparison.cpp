@@ -12,6 +12,22 @@ namespace morvax::test {
 
 using db::Variant;
 
+// clang-format off
+const ReportPage kDomainsPage{std::string(kDomainsQuery), DomainReportStatement, true, false,
+                              {"to_host"}, {"from_host"}};
+const ReportPage kCountriesPage{std::string(kCountriesQuery), CountryReportStatement, true, false,
+                                {"to_domain"}, {"from_domain"}};
+const ReportPage kUsersPage{std::string(kUsersQuery), UserReportStatement, false, true,
+                            {"from_user", "from_host", "to_user", "to_host"},
+                            {"to_user", "to_host", "from_user", "from_host"}};
+const ReportPage kUserDomainsPage{std::string(kUserDomainsQuery), UserDomainReportStatement, true,
+                                  true, {"from_user", "from_host", "to_host"},
+                                  {"to_user", "to_host", "from_host"}};
+const ReportPage kUserCountriesPage{std::string(kUserCountriesQuery), UserCountryReportStatement,
+                                    true, true, {"from_user", "from_host", "name"},
+                                    {"to_user", "to_host", "name"}};
+// clang-format on
+
 ViewRows SqliteViewRows(db::Database& db, const std::string& name, const std::string& orderBy) {
     db::Statement query(db, "SELECT * FROM \"" + name + "\"" +
                                 (orderBy.empty() ? "" : " ORDER BY \"" + orderBy + "\""));

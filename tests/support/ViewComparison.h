@@ -10,6 +10,7 @@
 #include "db/Database.h"
 #include "db/Variant.h"
 #include "query/ReportQuery.h"
+#include "store/ReportStatements.h"
 
 namespace morvax::test {
 
@@ -42,5 +43,21 @@ struct ViewRows {
 
 // The values of one column, each as Canonical gives it without case.
 [[nodiscard]] std::vector<std::string> KeyColumn(const ViewRows& table, const std::string& column);
+
+// A report page as the plan's checks need it: the named query it rewrites, its statement, and
+// the view's columns its ORDER BY walks for each direction.
+struct ReportPage {
+    std::string query;
+    std::string (*statement)(const StatementChoice&);
+    bool grouped;   // a group may be spelt as any of its members when compared without case
+    bool hasUsers;  // the page can restrict users
+    std::vector<std::string> sentOrder, receivedOrder;
+
+    [[nodiscard]] const std::vector<std::string>& OrderFor(Direction direction) const {
+        return direction == Direction::Sent ? sentOrder : receivedOrder;
+    }
+};
+extern const ReportPage kDomainsPage, kCountriesPage, kUsersPage, kUserDomainsPage,
+    kUserCountriesPage;
 
 }  // namespace morvax::test
